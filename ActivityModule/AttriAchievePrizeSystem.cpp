@@ -1,0 +1,1 @@
+#include "ActivityModule/AttriAchievePrizeSystem.h"

@@ -1,0 +1,3 @@
+#include "ActivityModule/BFActivitySystem.h"
+
+float BFActivitySystem::GetActivityRate(IKernel* /*kernel*/, int /*activityId*/) { return 0.0f; }

@@ -1,0 +1,1 @@
+#include "ActivityModule/DatePrizeSystem.h"

@@ -1,0 +1,3 @@
+#include "ActivityModule/DoubleExpSystem.h"
+
+float DoubleExpSystem::GetActivityRate(IKernel* /*kernel*/, int /*activityId*/) { return 0.0f; }

@@ -1,0 +1,23 @@
+// Date and time on one scale: seconds since 1970-01-01 00:00:00 UTC (a
+// "moment"), converted through the local calendar of the process's time
+// zone. The kernel's clock gives the current moment; only CurrentDateNumber
+// reads the platform clock (through the seam in PlatformSettings.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class IKernel;
+
+// The kernel's current local date and time (or today's midnight when
+// dateOnly) as a moment; -1 before 1970 or after the year 3000.
+std::int64_t CurrentTimeSeconds(IKernel* kernel, bool dateOnly);
+// The same moment as "Y-M-D h:m:s" without leading zeros ("2011-11-9 0:0:7");
+// with dateOnly the time reads 0:0:0.
+std::string CurrentTimeText(IKernel* kernel, bool dateOnly);
+// Reads "%d-%d-%d %d:%d:%d" (fields after a mismatch stay 0; texts of 6
+// characters or fewer read nothing); out-of-range fields are normalised; -1
+// when the result is before 1970 or after the year 3000, or text is null.
+std::int64_t ParseTimeText(const char* text);
+// Today's local date as year * 10000 + month * 100 + day.
+int CurrentDateNumber();

@@ -1,0 +1,20 @@
+// Declaring the properties and records of a host class from an XML class
+// file, while the host creates the class ("OnCreateClass").
+//
+//   int classIndex = args.GetInt(0);
+//   OnCreateClassFromXml(kernel, classIndex, "Struct/Activity/OnlinePrizeSystem.xml");
+#pragma once
+
+class IKernel;
+
+// Reads GetResourcePath() + xmlPath and declares every "Property" and
+// "Record" it lists; each declaration the kernel refuses is reported. 1 when
+// the file was read and parsed, 0 otherwise (nothing reported then).
+int OnCreateClassFromXml(IKernel* kernel, int classIndex, const char* xmlPath);
+
+// Declares one property through the kernel operation its flags select.
+bool AddClassProperty(IKernel* kernel, int classIndex, const char* name, int type, bool save,
+                      bool col, bool xml, bool isPublic, bool isPrivate, const char* description);
+
+// The type code of a type name ("int", "float", "string", ...), 0 when unknown.
+int ClassTypeCode(const char* typeName);

@@ -1,0 +1,14 @@
+// The library's random source: a per-thread 15-bit linear congruential
+// generator (seed * 214013 + 2531011, output bits 16..30), seeded 1 on each
+// thread's first draw and never reseeded, so every load replays one sequence.
+#pragma once
+
+#include <cstdint>
+
+// A value in 0 .. n-1 for 1 <= n <= 32768 (single-precision r / 32768 * n,
+// truncated); 0 without drawing for any other n.
+int RandomInt(int n);
+// A value in [0, x) in steps of x / 32768 for x > 0; 0.0 without drawing otherwise.
+float RandomFloat(float x);
+// Test-only: sets the calling thread's generator state.
+void SetRandomSeedForTesting(std::uint32_t seed);

@@ -1,0 +1,16 @@
+#include "Utility/Report.h"
+
+#include "Interface/IKernel.h"
+
+void ReportProblem(IKernel* kernel, const std::string& message, const char* sourceName, int line) {
+  const std::string location = std::string(sourceName) + " (" + std::to_string(line) + ")";
+  kernel->Echo(message.c_str());
+  kernel->Echo(location.c_str());
+  kernel->Trace(message.c_str());
+  kernel->Trace(location.c_str());
+}
+
+void ReportMissingModule(IKernel* kernel, const char* moduleName, const char* sourceName,
+                         int line) {
+  ReportProblem(kernel, std::string("Not exist ") + moduleName + " module!", sourceName, line);
+}

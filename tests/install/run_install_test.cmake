@@ -1,0 +1,34 @@
+# Installs the build into a temporary prefix, builds the tiny consumer host
+# against the installed package and runs it; also checks the pkg-config file.
+# Variables: BUILD_DIR, SOURCE_DIR, WORK_DIR.
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+function(run_step)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                  ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "step failed (${result}): ${ARGN}\n${output}")
+  endif()
+  set(step_output "${output}" PARENT_SCOPE)
+endfunction()
+
+run_step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+run_step(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/consumer
+         -G Ninja -DCMAKE_PREFIX_PATH=${prefix})
+run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
+run_step(${WORK_DIR}/consumer/tiny-host)
+if(NOT step_output MATCHES "DatePrizeSystem.*ActivitySystem")
+  message(FATAL_ERROR "unexpected creator walk:\n${step_output}")
+endif()
+
+find_program(PKG_CONFIG pkg-config REQUIRED)
+file(GLOB_RECURSE pc_file ${prefix}/*/activitymodule.pc)
+get_filename_component(pc_dir "${pc_file}" DIRECTORY)
+set(ENV{PKG_CONFIG_PATH} ${pc_dir})
+run_step(${PKG_CONFIG} --variable=library activitymodule)
+string(STRIP "${step_output}" installed_library)
+if(NOT EXISTS "${installed_library}")
+  message(FATAL_ERROR "pkg-config names a missing library: ${installed_library}")
+endif()
+message(STATUS "installed and loaded ${installed_library}")

@@ -75,12 +75,38 @@ class CVarList final : public IVarList {
       int intValue;
       float floatValue;
       std::int64_t int64Value;
-      unsigned char* payload;
+      unsigned char* payload;  // string, wide string, ObjectId or byte block
     };
   };
-  // (implementation details are the implementer's; see VarList.cpp)
+
+  // The element of that index when it exists and holds that type code; else
+  // null.
+  const Element* Find(std::size_t index, int typeCode) const;
+  Element* Find(std::size_t index, int typeCode);
+  // Makes room for one more element (doubling the array when full); a
+  // failure leaves the list as it was. Adders call it before they place a
+  // payload, so that a failed growth wastes no payload.
+  void Reserve();
+  // Appends an element with that type word and the value cell of value.
+  // REQUIRES: Reserve() has made room.
+  void Push(std::uint32_t typeWord, const Element& value);
+  // Storage for a payload of that many bytes: the next pool bytes when they
+  // fit, else a heap block of exactly that size. A wide string is kept on
+  // the heap when its pool offset would be odd, so that it is always read
+  // through a correctly aligned pointer.
+  unsigned char* PlacePayload(std::size_t bytes, bool wide);
+  unsigned char* CopyString(const char* text);
+  unsigned char* CopyWideStr(const WideChar* text);
+  unsigned char* CopyObject(const ObjectId& id);
+  bool InPool(const unsigned char* address) const;
+  // Frees the payload copy of element when it lies on the heap.
+  void ReleasePayload(const Element& element);
+  void ReleasePayloads();
+
   Element inlineElements_[kInlineElements];
-  unsigned char pool_[kPoolBytes];
+  // Aligned like an element so that an even pool offset is an aligned
+  // address for a wide character.
+  alignas(8) unsigned char pool_[kPoolBytes];
   Element* elements_;
   std::size_t capacity_;
   std::size_t count_;

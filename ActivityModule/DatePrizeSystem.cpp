@@ -1,1 +1,132 @@
 #include "ActivityModule/DatePrizeSystem.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <map>
+
+#include "ActivityModule/PrizeLetterActivity.h"
+#include "Interface/IVarList.h"
+#include "Utility/DateTime.h"
+#include "Utility/Text.h"
+#include "Utility/VarList.h"
+
+namespace {
+
+// Location of this module's reports.
+constexpr const char* kSourceName = "DatePrizeSystem";
+
+// The change watch: every player's "LastContinueDays".
+constexpr const char* kWatchedPlayerProperty = "LastContinueDays";
+constexpr const char* kCheckCallbackName = "DatePrizeSystem::C_CheckAttriAchieve";
+
+// The dates text: "START,END", only the first "#" entry read.
+constexpr const char* kEntrySeparator = "#";
+constexpr const char* kDateSeparator = ",";
+// Appended to the start day so that it parses as that day's midnight.
+constexpr const char* kMidnightSuffix = " 0:0:0";
+constexpr int kSecondsPerDay = 86400;
+
+// An activity of the date prizes: the shared record and its days.
+struct DateActivity : AchieveActivity {
+  std::string startDate;  // "YYYY-MM-DD": the activity's first day
+  std::string endDate;    // kept as configured; no check reads it
+};
+
+// Activities by id, checked in ascending order; never removed.
+std::map<int, DateActivity> activities;
+
+DatePrizeSystem* datePrizeSystem = nullptr;
+PrizeLetterSiblings siblings;
+
+int OnPlayerLoad(IKernel* kernel, const ObjectId& player, const ObjectId&, const IVarList&) {
+  WatchPlayerProperty(kernel, siblings, player, kWatchedPlayerProperty, kCheckCallbackName);
+  return 1;
+}
+
+// The day of the activity that today is: 1 on the start day, 2 on the next,
+// 0 or less before the start. The seconds between the two midnights are
+// taken as a double and truncated to a 32-bit int; a difference beyond the
+// int range is clamped to the nearest limit first, so that a start day far
+// from today (or one that did not parse, which reads as -1) gives a day
+// number far from 1 instead of an undefined conversion.
+int DayNumber(std::int64_t today, std::int64_t start) {
+  const double difference = static_cast<double>(today) - static_cast<double>(start);
+  int elapsed;
+  if (difference >= static_cast<double>(INT_MAX)) {
+    elapsed = INT_MAX;
+  } else if (difference <= static_cast<double>(INT_MIN)) {
+    elapsed = INT_MIN;
+  } else {
+    elapsed = static_cast<int>(difference);
+  }
+  return elapsed / kSecondsPerDay + 1;
+}
+
+// The run of days the player has, capped by the activity's day number. The
+// run is the property plus 1, counted in 64 bits so that the largest
+// property value still counts as the longest run.
+std::int64_t CountedDays(IKernel* kernel, const ObjectId& player, const char* propertyName,
+                         const DateActivity& activity) {
+  const std::int64_t today = CurrentTimeSeconds(kernel, true);
+  const std::int64_t start = ParseTimeText((activity.startDate + kMidnightSuffix).c_str());
+  const std::int64_t days = static_cast<std::int64_t>(kernel->QueryInt(player, propertyName)) + 1;
+  return std::min<std::int64_t>(days, DayNumber(today, start));
+}
+
+}  // namespace
+
+bool DatePrizeSystem::Init(IKernel* kernel) {
+  if (!FindPrizeLetterSiblings(kernel, kSourceName, siblings)) return false;
+  datePrizeSystem = this;
+  return true;
+}
+
+bool DatePrizeSystem::AfterInit(IKernel* kernel) {
+  RegisterPropertyWatch(kernel, siblings, OnPlayerLoad, C_CheckAttriAchieve, kCheckCallbackName);
+  return true;
+}
+
+int DatePrizeSystem::SetActivityState(IKernel* /*kernel*/, int state,
+                                      const std::string& activityId) {
+  SetExistingActivityState(activities, state, activityId);
+  return 1;
+}
+
+int DatePrizeSystem::SetActivityParam(IKernel* /*kernel*/, const std::string& params,
+                                      const std::string& activityId) {
+  ApplyActivityParam(FindOrCreateActivity(activities, activityId), params);
+  return 1;
+}
+
+int DatePrizeSystem::SetActivityLetter(IKernel* /*kernel*/, const std::string& value,
+                                       const std::string& activityId) {
+  ApplyActivityLetter(FindOrCreateActivity(activities, activityId), value);
+  return 1;
+}
+
+int DatePrizeSystem::SetActivityDates(IKernel* /*kernel*/, const std::string& value,
+                                      const std::string& activityId) {
+  DateActivity& activity = FindOrCreateActivity(activities, activityId);
+  CVarList entries;
+  SplitString(entries, value, kEntrySeparator, 0);
+  CVarList dates;
+  SplitString(dates, entries.GetString(0), kDateSeparator, 0);
+  activity.startDate = dates.GetString(0);
+  activity.endDate = dates.GetString(1);
+  return 1;
+}
+
+int DatePrizeSystem::C_CheckAttriAchieve(IKernel* kernel, const ObjectId& player,
+                                         const char* propertyName) {
+  if (propertyName == nullptr) propertyName = "";
+  for (const auto& [id, activity] : activities) {
+    if (!activity.IsRunning() || activity.watchedProperty != propertyName) continue;
+    if (kernel->GetPropertyType(player, propertyName) != VarTypeInt) continue;
+    if (CountedDays(kernel, player, propertyName, activity) ==
+        StringToInt(activity.targetValue)) {
+      SendPrizeLetter(kernel, siblings.letterSystem, player, activity);
+    }
+  }
+  return 1;
+}

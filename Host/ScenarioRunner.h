@@ -1,0 +1,30 @@
+// The scenario runner of the reference host: runs scenario text (one command
+// a line) against a freshly loaded library in a fresh host and collects the
+// output lines that the commands produce. `activity-host run` is a thin
+// wrapper around RunScenarioFile.
+//
+//   ScenarioOptions options{"build/ActivityModule/libActivityModule.so", "examples/resources"};
+//   ScenarioResult result = RunScenarioText("start\nrate DoubleExpSystem 1\n", "inline", options);
+//   // result.output == "module DatePrizeSystem init ok\n...rate DoubleExpSystem 1 0\n"
+#pragma once
+
+#include <string>
+
+struct ScenarioOptions {
+  std::string libraryPath;  // the shared library to load
+  std::string resourceDir;  // default resource directory (a scenario's `resources` overrides it)
+};
+
+struct ScenarioResult {
+  int exitCode = 0;    // 0 all expectations held, 1 one failed, 2 cannot run
+  std::string output;  // the output lines of the contract, each ending in "\n"
+  std::string errors;  // the FILE:LINE: messages
+};
+
+// Runs scenario text in a fresh host with a freshly loaded library, as
+// `activity-host run` runs one file. scenarioName is the FILE of the error
+// messages; a `resources` command is relative to its directory.
+ScenarioResult RunScenarioText(const std::string& scenarioText, const std::string& scenarioName,
+                               const ScenarioOptions& options);
+// Reads the file and runs it; a file that cannot be read gives exit code 2.
+ScenarioResult RunScenarioFile(const std::string& path, const ScenarioOptions& options);

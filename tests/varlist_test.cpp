@@ -195,6 +195,7 @@ TEST(VarListTest, PayloadGoesToThePoolWhileItFitsElseToTheHeap) {
       {"byte block of 56 bytes fills the pool", {}, Bytes(std::string(56, '\1')), true, 64},
       {"byte block of 57 bytes", {}, Bytes(std::string(57, '\1')), false, 0},
       {"byte block of size 0", {}, Bytes(""), true, 8},
+      {"byte block at an odd offset", {Str("ab")}, Bytes("xyz"), true, 14},
       {"byte block of size 0, pool full", {Str(s59)}, Bytes(""), false, 60},
       {"ints take no pool bytes", {Int(1), Int64(2), Float(3.0f)}, Str("x"), true, 2},
   };

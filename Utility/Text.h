@@ -16,12 +16,23 @@
 int StringToInt(const char* text);
 int StringToInt(const std::string& text);
 // Decimal floating-point number (sign, digits, fraction, exponent) read in
-// double precision and rounded to float; 0.0 without a number.
+// double precision and rounded to float; 0.0 without a number. A value
+// beyond the float range rounds to an infinity of its sign.
 float StringToFloat(const char* text);
 float StringToFloat(const std::string& text);
 // Plain "%d".
 std::string IntToString(int value);
 WideString IntToWideString(int value);
+
+// Reads one decimal integer the way StringToInt does and answers the first
+// character after it, or null when text holds no digit there (value is then
+// 0). The scanner of "%d" fields without its undefined overflow: a value
+// beyond the 32-bit range saturates.
+const char* ScanDecimalInt(const char* text, int* value);
+
+// True when a and b are equal once the ASCII letters A-Z are folded to a-z;
+// other bytes compare exactly, whatever the locale.
+bool EqualsIgnoreAsciiCase(const char* a, const char* b);
 
 // a + "," + b + "," + c + "," + d + "," + e + ";" (no escaping).
 WideString JoinWideFields(const WideString& a, const WideString& b, const WideString& c,

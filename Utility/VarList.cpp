@@ -27,10 +27,8 @@ bool HasPayload(std::uint32_t typeWord) {
     case VarTypeString:
     case VarTypeWideStr:
     case VarTypeObject:
-    case VarTypeUserData:
-      return true;
-    default:
-      return false;
+    case VarTypeUserData: return true;
+    default: return false;
   }
 }
 
@@ -41,7 +39,8 @@ const WideChar* OrEmpty(const WideChar* text) { return text != nullptr ? text : 
 
 }  // namespace
 
-CVarList::CVarList() : elements_(inlineElements_), capacity_(kInlineElements), count_(0), poolUsed_(0) {}
+CVarList::CVarList()
+    : elements_(inlineElements_), capacity_(kInlineElements), count_(0), poolUsed_(0) {}
 
 // Once the delegated constructor has run the object is complete, so a failed
 // Append still runs the destructor and frees what was copied so far.
@@ -57,7 +56,9 @@ CVarList& CVarList::operator=(const IVarList& src) {
   return *this;
 }
 
-CVarList& CVarList::operator=(const CVarList& src) { return *this = static_cast<const IVarList&>(src); }
+CVarList& CVarList::operator=(const CVarList& src) {
+  return *this = static_cast<const IVarList&>(src);
+}
 
 CVarList::~CVarList() {
   ReleasePayloads();
@@ -223,24 +224,12 @@ bool CVarList::AppendRange(const IVarList& src, std::size_t start, std::size_t c
   if (start >= srcCount || count > srcCount - start) return false;
   for (std::size_t i = start; i < start + count; ++i) {
     switch (src.GetType(i)) {
-      case VarTypeInt:
-        AddInt(src.GetInt(i));
-        break;
-      case VarTypeFloat:
-        AddFloat(src.GetFloat(i));
-        break;
-      case VarTypeInt64:
-        AddInt64(src.GetInt64(i));
-        break;
-      case VarTypeString:
-        AddString(src.GetString(i));
-        break;
-      case VarTypeWideStr:
-        AddWideStr(src.GetWideStr(i));
-        break;
-      case VarTypeObject:
-        AddObject(src.GetObject(i));
-        break;
+      case VarTypeInt: AddInt(src.GetInt(i)); break;
+      case VarTypeFloat: AddFloat(src.GetFloat(i)); break;
+      case VarTypeInt64: AddInt64(src.GetInt64(i)); break;
+      case VarTypeString: AddString(src.GetString(i)); break;
+      case VarTypeWideStr: AddWideStr(src.GetWideStr(i)); break;
+      case VarTypeObject: AddObject(src.GetObject(i)); break;
       case VarTypeUserData: {
         std::size_t size = 0;
         const void* data = src.GetUserData(i, &size);

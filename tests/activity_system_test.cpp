@@ -64,19 +64,23 @@ class RecordingRuleModule final : public IActivityRuleSystem {
     calls.push_back({Operation::kState, kernel, state, "", activityId});
     return 0;  // the dispatcher answers 1 whatever the module says
   }
-  int SetActivityExtra(IKernel* kernel, const std::string& value, const std::string& activityId) override {
+  int SetActivityExtra(IKernel* kernel, const std::string& value,
+                       const std::string& activityId) override {
     calls.push_back({Operation::kExtra, kernel, 0, value, activityId});
     return 0;
   }
-  int SetActivityParam(IKernel* kernel, const std::string& value, const std::string& activityId) override {
+  int SetActivityParam(IKernel* kernel, const std::string& value,
+                       const std::string& activityId) override {
     calls.push_back({Operation::kParam, kernel, 0, value, activityId});
     return 0;
   }
-  int SetActivityLetter(IKernel* kernel, const std::string& value, const std::string& activityId) override {
+  int SetActivityLetter(IKernel* kernel, const std::string& value,
+                        const std::string& activityId) override {
     calls.push_back({Operation::kLetter, kernel, 0, value, activityId});
     return 0;
   }
-  int SetActivityDates(IKernel* kernel, const std::string& value, const std::string& activityId) override {
+  int SetActivityDates(IKernel* kernel, const std::string& value,
+                       const std::string& activityId) override {
     calls.push_back({Operation::kDates, kernel, 0, value, activityId});
     return 0;
   }
@@ -159,7 +163,7 @@ TEST(ActivitySystemTest, ForwardsEachOperationToTheModuleOfItsType) {
         // Looked up by name on this very call: nothing is cached.
         EXPECT_CALL(kernel, FindLogicModule(StrEq(kModuleByType[type]))).WillOnce(Return(&module));
         EXPECT_EQ(Call(dispatcher, &kernel, operation, type, argument.state, argument.value,
-                                  argument.activityId),
+                       argument.activityId),
                   1);
         ::testing::Mock::VerifyAndClearExpectations(&kernel);
 
@@ -204,7 +208,8 @@ TEST(ActivitySystemTest, IgnoresTypesWithoutAModule) {
     for (Operation operation : kOperations) {
       SCOPED_TRACE(std::string(c.name) + " " + OperationName(operation));
       if (c.lookedUp) {
-        EXPECT_CALL(kernel, FindLogicModule(StrEq(kModuleByType[c.type]))).WillOnce(Return(nullptr));
+        EXPECT_CALL(kernel, FindLogicModule(StrEq(kModuleByType[c.type])))
+            .WillOnce(Return(nullptr));
       }
       EXPECT_EQ(Call(dispatcher, &kernel, operation, c.type, 1, "Mul,2", "1"), 1);
       ::testing::Mock::VerifyAndClearExpectations(&kernel);

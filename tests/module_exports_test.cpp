@@ -17,9 +17,9 @@ namespace {
 
 // The order a host walks the creator list in, from the head.
 const std::vector<std::string> kCreatorOrder = {
-    "DatePrizeSystem",  "AttriAchievePrizeSystem", "MultiPrizeSystem",
-    "BFActivitySystem", "FreshmanCardSystem",      "DoubleExpSystem",
-    "OnlinePrizeSystem", "DailyLotterySystemNew",  "ActivitySystem",
+    "DatePrizeSystem",   "AttriAchievePrizeSystem", "MultiPrizeSystem",
+    "BFActivitySystem",  "FreshmanCardSystem",      "DoubleExpSystem",
+    "OnlinePrizeSystem", "DailyLotterySystemNew",   "ActivitySystem",
 };
 
 // One dlopen of the built library, closed at the end of its scope.
@@ -49,7 +49,8 @@ class LoadedLibrary {
   std::vector<IModuleCreator*> Creators() const {
     std::vector<IModuleCreator*> creators;
     // Bounded, so that a broken chain cannot loop the test forever.
-    for (IModuleCreator* c = GetModuleCreator()(); c != nullptr && creators.size() < 100; c = c->next) {
+    for (IModuleCreator* c = GetModuleCreator()(); c != nullptr && creators.size() < 100;
+         c = c->next) {
       creators.push_back(c);
     }
     return creators;
@@ -140,7 +141,8 @@ TEST(ModuleExportsTest, UnloadTearsDownAndReloadStartsFresh) {
 }
 
 TEST(ModuleExportsTest, OnlyTheTwoFunctionsAreExported) {
-  const std::string command = std::string("nm -D --defined-only '") + ACTIVITY_MODULE_LIBRARY + "' 2>&1";
+  const std::string command =
+      std::string("nm -D --defined-only '") + ACTIVITY_MODULE_LIBRARY + "' 2>&1";
   if (std::system("command -v nm >/dev/null 2>&1") != 0) GTEST_SKIP() << "nm is not installed";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -159,7 +161,8 @@ TEST(ModuleExportsTest, OnlyTheTwoFunctionsAreExported) {
     fields >> address >> kind >> name;
     names.insert(name.empty() ? line : name);
   }
-  EXPECT_EQ(names, (std::set<std::string>{"QvGameLogic_GetModuleCreator", "QvGameLogic_GetVersion"}))
+  EXPECT_EQ(names,
+            (std::set<std::string>{"QvGameLogic_GetModuleCreator", "QvGameLogic_GetVersion"}))
       << output;
 }
 

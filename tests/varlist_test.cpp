@@ -65,18 +65,18 @@ struct Value {
   int intValue = 0;
   std::int64_t int64Value = 0;
   float floatValue = 0.0f;
-  std::string text;        // string, or byte block contents
+  std::string text;  // string, or byte block contents
   std::u16string wide;
   ObjectId id;
 };
 
-Value Int(int v) { Value x; x.type = VarTypeInt; x.intValue = v; return x; }
-Value Int64(std::int64_t v) { Value x; x.type = VarTypeInt64; x.int64Value = v; return x; }
-Value Float(float v) { Value x; x.type = VarTypeFloat; x.floatValue = v; return x; }
-Value Str(std::string v) { Value x; x.type = VarTypeString; x.text = std::move(v); return x; }
-Value Wide(std::u16string v) { Value x; x.type = VarTypeWideStr; x.wide = std::move(v); return x; }
-Value Obj(ObjectId v) { Value x; x.type = VarTypeObject; x.id = v; return x; }
-Value Bytes(std::string v) { Value x; x.type = VarTypeUserData; x.text = std::move(v); return x; }
+Value Int(int v) { return {.type = VarTypeInt, .intValue = v}; }
+Value Int64(std::int64_t v) { return {.type = VarTypeInt64, .int64Value = v}; }
+Value Float(float v) { return {.type = VarTypeFloat, .floatValue = v}; }
+Value Str(std::string v) { return {.type = VarTypeString, .text = std::move(v)}; }
+Value Wide(std::u16string v) { return {.type = VarTypeWideStr, .wide = std::move(v)}; }
+Value Obj(ObjectId v) { return {.type = VarTypeObject, .id = v}; }
+Value Bytes(std::string v) { return {.type = VarTypeUserData, .text = std::move(v)}; }
 
 void Add(CVarList& list, const Value& value) {
   switch (value.type) {
@@ -287,12 +287,14 @@ TEST(VarListTest, SettersChangeOnlyElementsOfTheirType) {
   // 5 int64, 6 byte block; tags on 0 and 2 must not matter.
   const Case cases[] = {
       {"SetInt on an int", [](CVarList& l) { return l.SetInt(0, -9); }, true, 0, Int(-9)},
-      {"SetFloat on a float", [](CVarList& l) { return l.SetFloat(1, 0.25f); }, true, 1, Float(0.25f)},
+      {"SetFloat on a float", [](CVarList& l) { return l.SetFloat(1, 0.25f); }, true, 1,
+       Float(0.25f)},
       {"SetString on a string", [](CVarList& l) { return l.SetString(2, "longer text"); }, true, 2,
        Str("longer text")},
       {"SetWideStr on a wide string", [](CVarList& l) { return l.SetWideStr(3, u""); }, true, 3,
        Wide(u"")},
-      {"SetObject on an object", [](CVarList& l) { return l.SetObject(4, kNpc); }, true, 4, Obj(kNpc)},
+      {"SetObject on an object", [](CVarList& l) { return l.SetObject(4, kNpc); }, true, 4,
+       Obj(kNpc)},
       {"SetInt on a string", [](CVarList& l) { return l.SetInt(2, 5); }, false, 0, {}},
       {"SetInt on a float", [](CVarList& l) { return l.SetInt(1, 5); }, false, 0, {}},
       {"SetInt on an int64", [](CVarList& l) { return l.SetInt(5, 5); }, false, 0, {}},
@@ -314,8 +316,8 @@ TEST(VarListTest, SettersChangeOnlyElementsOfTheirType) {
     list.AddObject(kPlayer);
     list.AddInt64(6);
     list.AddUserData("\x01\x02", 2);
-    std::vector<Value> expected = {Int(1), Float(2.5f), Str("abc"), Wide(u"xyz"),
-                                   Obj(kPlayer), Int64(6), Bytes("\x01\x02")};
+    std::vector<Value> expected = {Int(1),       Float(2.5f), Str("abc"),       Wide(u"xyz"),
+                                   Obj(kPlayer), Int64(6),    Bytes("\x01\x02")};
     EXPECT_EQ(c.set(list), c.result);
     if (c.result) expected[c.index] = c.changed;
     ExpectElements(list, expected);
@@ -328,8 +330,8 @@ TEST(VarListTest, SetStringPlacesTheNewCopyByThePoolRule) {
   const std::string s59(59, 'p');
   struct Case {
     const char* name;
-    std::string first;    // added first (index 0)
-    std::string second;   // then a second string, taking pool bytes after it
+    std::string first;   // added first (index 0)
+    std::string second;  // then a second string, taking pool bytes after it
     std::string replacement;
     bool inPool;
     std::size_t poolUsed;  // the old pool bytes stay used
@@ -337,7 +339,8 @@ TEST(VarListTest, SetStringPlacesTheNewCopyByThePoolRule) {
   const Case cases[] = {
       {"pool copy replaced in the remaining pool", "abc", "de", "fghij", true, 4 + 3 + 6},
       {"pool copy replaced by a text that no longer fits", "abc", "de", s59, false, 7},
-      {"heap copy replaced by a text that fits the pool", std::string(70, 'h'), "de", "xy", true, 6},
+      {"heap copy replaced by a text that fits the pool", std::string(70, 'h'), "de", "xy", true,
+       6},
       {"heap copy replaced by another long text", std::string(70, 'h'), "de", std::string(80, 'k'),
        false, 3},
       {"pool copy replaced by the same text", "abc", "de", "abc", true, 11},
@@ -461,10 +464,9 @@ TEST(VarListTest, AppendRangeChecksItsBounds) {
     bool result;
   };
   const Case cases[] = {
-      {4, 0, 0, true},   {0, 0, 0, false},  {4, 0, 4, true},
-      {4, 1, 2, true},   {4, 3, 1, true},   {4, 2, 3, false},
-      {4, 4, 0, false},  {4, 5, 0, false},  {4, 1, kMaxIndex, false},
-      {0, 0, 1, false},  {4, kMaxIndex, 2, false},
+      {4, 0, 0, true},          {0, 0, 0, false}, {4, 0, 4, true},          {4, 1, 2, true},
+      {4, 3, 1, true},          {4, 2, 3, false}, {4, 4, 0, false},         {4, 5, 0, false},
+      {4, 1, kMaxIndex, false}, {0, 0, 1, false}, {4, kMaxIndex, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("source " + std::to_string(c.sourceCount) + ", start " + std::to_string(c.start) +
@@ -506,7 +508,8 @@ TEST(VarListTest, CopyingAppendsToItselfAndAssigns) {
   CVarList assigned;
   assigned.AddString("old");
   assigned = copy;
-  ExpectElements(assigned, {Int(1), Str(longText), Obj(kPlayer), Int(1), Str(longText), Obj(kPlayer)});
+  ExpectElements(assigned,
+                 {Int(1), Str(longText), Obj(kPlayer), Int(1), Str(longText), Obj(kPlayer)});
 
   // Assigning a list to itself keeps it as it is.
   CVarList& same = assigned;
@@ -519,7 +522,7 @@ TEST(VarListTest, CopyingAppendsToItselfAndAssigns) {
 TEST(VarListTest, ClearKeepsTheCapacityAndFreesThePool) {
   CVarList list;
   for (int i = 0; i < 20; ++i) list.AddString(std::to_string(i).c_str());  // 30 pool bytes
-  list.AddString(std::string(70, 'h').c_str());                           // on the heap
+  list.AddString(std::string(70, 'h').c_str());                            // on the heap
   ASSERT_EQ(list.GetCapacity(), 32u);
   ASSERT_GT(list.GetPoolUsed(), 0u);
 
@@ -555,11 +558,11 @@ TEST(VarListTest, SmallMessageMakesNoHeapAllocation) {
          l.AddInt(80011);
          l.AddInt64(1);
          l.AddFloat(1.0f);
-         l.AddString("Task00007");                  // 10 bytes
-         l.AddWideStr(u"Alice");                    // 12 bytes
-         l.AddObject(kPlayer);                      // 8 bytes
-         l.AddUserData("0123456789abcdef", 16);     // 24 bytes
-         l.AddTaggedString(1, "abcdefghi");         // 10 bytes
+         l.AddString("Task00007");               // 10 bytes
+         l.AddWideStr(u"Alice");                 // 12 bytes
+         l.AddObject(kPlayer);                   // 8 bytes
+         l.AddUserData("0123456789abcdef", 16);  // 24 bytes
+         l.AddTaggedString(1, "abcdefghi");      // 10 bytes
          l.SetInt(0, 80012);
          l.SetObject(5, kNpc);
        },
@@ -574,7 +577,10 @@ TEST(VarListTest, SmallMessageMakesNoHeapAllocation) {
          l.Append(source);
        },
        0},
-      {"a ninth element moves the array", [](CVarList& l) { for (int i = 0; i < 9; ++i) l.AddInt(i); },
+      {"a ninth element moves the array",
+       [](CVarList& l) {
+         for (int i = 0; i < 9; ++i) l.AddInt(i);
+       },
        1},
       {"a 65th payload byte takes a block",
        [](CVarList& l) {

@@ -1,0 +1,225 @@
+// Conversions between code pages and UTF-16, both ways, on the short and
+// the long path.
+#include "Utility/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Utility/PlatformSettings.h"
+
+namespace {
+
+// The system code page this test process announces, as a host does.
+unsigned hostCodePage = 936;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) unsigned QvHost_SystemCodePage() {
+  return hostCodePage;
+}
+
+namespace {
+
+// "中文" in GBK and UTF-8.
+const char kGbkChinese[] = "\xD6\xD0\xCE\xC4";
+const char kUtf8Chinese[] = "\xE4\xB8\xAD\xE6\x96\x87";
+const WideChar kWideChinese[] = u"\u4E2D\u6587";
+
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+WideString Repeat(const WideString& text, int times) {
+  WideString repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+class SystemCodePageScope {
+ public:
+  explicit SystemCodePageScope(unsigned codePage) : saved_(hostCodePage) {
+    hostCodePage = codePage;
+  }
+  ~SystemCodePageScope() { hostCodePage = saved_; }
+
+ private:
+  unsigned saved_;
+};
+
+TEST(CodePageTest, ConvertsBothWaysInEveryCodePage) {
+  struct Case {
+    const char* name;
+    unsigned codePage;
+    std::string multiByte;
+    WideString wide;
+  };
+  const Case cases[] = {
+      {"system code page is GBK", kSystemCodePage, kGbkChinese, kWideChinese},
+      {"GBK", 936, kGbkChinese, kWideChinese},
+      {"GBK with ASCII", 936, std::string("Gift") + kGbkChinese + "7047", u"Gift\u4E2D\u65877047"},
+      {"GBK euro sign", 936, "\x80", u"\u20AC"},
+      {"UTF-8", kUtf8CodePage, kUtf8Chinese, kWideChinese},
+      {"UTF-8 surrogate pair", kUtf8CodePage, "a\xF0\x9F\x98\x80z", u"a\U0001F600z"},
+      {"GB18030 four-byte character", 54936, "\x90\x30\x81\x30", u"\U00010000"},
+      {"Western European", 1252, "caf\xE9", u"caf\u00E9"},
+      {"ASCII", 20127, "plain", u"plain"},
+      {"Latin-1", 28591, "\xFF", u"\u00FF"},
+      {"empty", 936, "", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MultiByteToWideString(c.multiByte, c.codePage), c.wide);
+    EXPECT_EQ(MultiByteToWideString(c.multiByte.c_str(), c.codePage), c.wide);
+    EXPECT_EQ(WideToMultiByteString(c.wide, c.codePage), c.multiByte);
+    EXPECT_EQ(WideToMultiByteString(c.wide.c_str(), c.codePage), c.multiByte);
+  }
+}
+
+TEST(CodePageTest, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+  struct Case {
+    const char* name;
+    unsigned codePage;
+    WideString wide;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"emoji in GBK: one mark for the pair", 936, u"a\U0001F600b", "a?b"},
+      {"Thai in GBK", 936, u"\u0E01\u4E2D", "?\xD6\xD0"},
+      {"Chinese in Western European", 1252, u"x\u4E2Dy\u00E9", "x?y\xE9"},
+      {"Chinese in ASCII", 20127, u"\u4E2D\u6587", "??"},
+      {"only unconvertible", 936, u"\U0001F600\U0001F601", "??"},
+      {"long text, replaced throughout", 936, Repeat(WideString(u"\U0001F600\u4E2D"), 700),
+       Repeat(std::string("?\xD6\xD0"), 700)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WideToMultiByteString(c.wide, c.codePage), c.expected);
+  }
+}
+
+TEST(CodePageTest, InvalidInputGivesTheEmptyResult) {
+  struct MultiByteCase {
+    const char* name;
+    unsigned codePage;
+    std::string text;
+  };
+  const MultiByteCase multiByteCases[] = {
+      {"GBK lead byte at the end", 936, std::string("ab") + "\xD6"},
+      {"GBK lead byte with a bad trail", 936, "\xD6\x20"},
+      {"GBK byte 0xFF", 936, "a\xFF"},
+      {"UTF-8 truncated", kUtf8CodePage, "\xE4\xB8"},
+      {"UTF-8 overlong", kUtf8CodePage, "\xC0\xAF"},
+      {"UTF-8 encoded surrogate", kUtf8CodePage, "\xED\xA0\x80"},
+      {"UTF-8 stray continuation", kUtf8CodePage, "ok\x80"},
+      {"UTF-8 invalid in a long text", kUtf8CodePage, Repeat("x", 5000) + "\xFE"},
+      {"unknown code page", 12345, "plain"},
+  };
+  for (const MultiByteCase& c : multiByteCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MultiByteToWideString(c.text, c.codePage), u"");
+  }
+
+  struct WideCase {
+    const char* name;
+    unsigned codePage;
+    WideString text;
+  };
+  const WideCase wideCases[] = {
+      {"lone high surrogate at the end", 936, u"ab\xD83D"},
+      {"lone high surrogate before a letter", kUtf8CodePage, WideString(u"\xD83D") + u"x"},
+      {"lone low surrogate", 936, u"\xDE00"},
+      {"reversed pair", kUtf8CodePage, u"\xDE00\xD83D"},
+      {"lone surrogate in a long text", kUtf8CodePage, Repeat(WideString(u"x"), 5000) + u"\xDC00"},
+      {"unknown code page", 12345, u"plain"},
+  };
+  for (const WideCase& c : wideCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WideToMultiByteString(c.text, c.codePage), "");
+  }
+
+  EXPECT_EQ(MultiByteToWideString(static_cast<const char*>(nullptr), 936), u"");
+  EXPECT_EQ(WideToMultiByteString(static_cast<const WideChar*>(nullptr), 936), "");
+}
+
+TEST(CodePageTest, LongTextsConvertInFullOnEitherSideOfTheShortPath) {
+  // 255 units take the short path, 256 and more the long one; a 300
+  // character name converts like a 30 character one.
+  for (int count : {1, 30, 127, 128, 255, 256, 300, 1000, 20000}) {
+    SCOPED_TRACE(count);
+    const WideString wide = Repeat(WideString(u"\u4E2D"), count);
+    const std::string gbk = Repeat(std::string("\xD6\xD0"), count);
+    const std::string utf8 = Repeat(std::string("\xE4\xB8\xAD"), count);
+    EXPECT_EQ(WideToMultiByteString(wide, 936), gbk);
+    EXPECT_EQ(MultiByteToWideString(gbk, 936), wide);
+    // Three bytes a character: more than the short path's 512 bytes
+    // from 171 characters on, and still converted whole.
+    EXPECT_EQ(WideToMultiByteString(wide, kUtf8CodePage), utf8);
+    EXPECT_EQ(MultiByteToWideString(utf8, kUtf8CodePage), wide);
+
+    const std::string ascii(static_cast<std::size_t>(count), 'k');
+    EXPECT_EQ(MultiByteToWideString(ascii, 936), WideString(ascii.begin(), ascii.end()));
+  }
+}
+
+TEST(CodePageTest, TextEndsAtTheFirstNul) {
+  const std::string withNul("ab\0cd", 5);
+  EXPECT_EQ(MultiByteToWideString(withNul, 936), u"ab");
+  const WideString wideWithNul(u"ab\0cd", 5);
+  EXPECT_EQ(WideToMultiByteString(wideWithNul, 936), "ab");
+}
+
+TEST(CodePageTest, CodePageZeroFollowsTheHostSetting) {
+  EXPECT_EQ(SystemCodePage(), 936u);
+  {
+    SystemCodePageScope utf8(kUtf8CodePage);
+    EXPECT_EQ(SystemCodePage(), kUtf8CodePage);
+    EXPECT_EQ(MultiByteToWideString(kUtf8Chinese, kSystemCodePage), kWideChinese);
+    EXPECT_EQ(WideToMultiByteString(kWideChinese, kSystemCodePage), kUtf8Chinese);
+  }
+  {
+    // 0 cannot name itself; it stands for the default then.
+    SystemCodePageScope zero(0);
+    EXPECT_EQ(SystemCodePage(), 936u);
+    EXPECT_EQ(MultiByteToWideString(kGbkChinese, kSystemCodePage), kWideChinese);
+  }
+  EXPECT_EQ(WideToMultiByteString(kWideChinese, kSystemCodePage), kGbkChinese);
+}
+
+TEST(CodePageTest, ConcurrentConversionsInSeveralCodePagesStayCorrect) {
+  struct Job {
+    unsigned codePage;
+    std::string multiByte;
+    WideString wide;
+  };
+  const std::vector<Job> jobs = {
+      {936, kGbkChinese, kWideChinese},
+      {kUtf8CodePage, kUtf8Chinese, kWideChinese},
+      {1252, "caf\xE9", u"caf\u00E9"},
+      {54936, "\x90\x30\x81\x30", u"\U00010000"},
+      {936, Repeat(std::string(kGbkChinese), 200), Repeat(WideString(kWideChinese), 200)},
+  };
+  std::vector<std::thread> threads;
+  std::vector<int> failures(jobs.size() * 2, 0);
+  for (std::size_t t = 0; t < failures.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 300; ++round) {
+        const Job& job = jobs[(t + static_cast<std::size_t>(round)) % jobs.size()];
+        if (MultiByteToWideString(job.multiByte, job.codePage) != job.wide) ++failures[t];
+        if (WideToMultiByteString(job.wide, job.codePage) != job.multiByte) ++failures[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < failures.size(); ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(failures[t], 0);
+  }
+}
+
+}  // namespace

@@ -8,7 +8,8 @@
 // A value in 0 .. n-1 for 1 <= n <= 32768 (single-precision r / 32768 * n,
 // truncated); 0 without drawing for any other n.
 int RandomInt(int n);
-// A value in [0, x) in steps of x / 32768 for x > 0; 0.0 without drawing otherwise.
+// A value in [0, x) in steps of x / 32768 for finite x > 0; 0.0 without
+// drawing otherwise (x <= 0, NaN or infinity).
 float RandomFloat(float x);
 // Test-only: sets the calling thread's generator state.
 void SetRandomSeedForTesting(std::uint32_t seed);

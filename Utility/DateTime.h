@@ -10,14 +10,18 @@
 class IKernel;
 
 // The kernel's current local date and time (or today's midnight when
-// dateOnly) as a moment; -1 before 1970 or after the year 3000.
+// dateOnly) as a moment; -1 before 1970 or after the year 3000 (past
+// 3000-12-31 23:59:59 UTC), or for a null kernel. Daylight saving time is
+// taken as not in effect.
 std::int64_t CurrentTimeSeconds(IKernel* kernel, bool dateOnly);
 // The same moment as "Y-M-D h:m:s" without leading zeros ("2011-11-9 0:0:7");
-// with dateOnly the time reads 0:0:0.
+// with dateOnly the time reads 0:0:0. Empty for a null kernel.
 std::string CurrentTimeText(IKernel* kernel, bool dateOnly);
 // Reads "%d-%d-%d %d:%d:%d" (fields after a mismatch stay 0; texts of 6
-// characters or fewer read nothing); out-of-range fields are normalised; -1
+// characters or fewer read nothing; a number beyond the 32-bit range
+// saturates); out-of-range fields are normalised; -1
 // when the result is before 1970 or after the year 3000, or text is null.
 std::int64_t ParseTimeText(const char* text);
-// Today's local date as year * 10000 + month * 100 + day.
+// Today's local date as year * 10000 + month * 100 + day, from the clock
+// seam; 0 when the clock lies beyond the calendar.
 int CurrentDateNumber();

@@ -20,18 +20,24 @@ class IniFile {
   // Discards what was held, then reads and parses the file (through
   // ReadResourceFile). False when it cannot be read; the object is then empty.
   bool LoadFromFile();
-  // Discards what was held, then parses size bytes of text. Always true.
+  // Discards what was held, then parses size bytes of text (null data is
+  // an empty text). Always true.
   bool LoadFromMemory(const char* data, std::size_t size);
 
+  // Walking by index. Indices must be in range (section < GetSectionCount(),
+  // item < GetItemCount(section)); out of range they answer "", 0, false
+  // (key and value set to "") and line 0. Texts stay valid until the next
+  // load or the destruction of the object.
   std::size_t GetSectionCount() const;
-  // REQUIRES: section < GetSectionCount().
   const char* GetSectionName(std::size_t section) const;
   std::size_t GetItemCount(std::size_t section) const;
-  // REQUIRES: item < GetItemCount(section). Always true.
   bool GetItem(std::size_t section, std::size_t item, const char** key, const char** value) const;
-  // The file line an item or a section header came from (1-based); for tools.
+  // The file line an item or a section header came from (1-based, each of
+  // CR LF, LF and CR ending one line); for tools.
   int GetItemLine(std::size_t section, std::size_t item) const;
   int GetSectionLine(std::size_t section) const;
+  // Whether the last load succeeded.
+  bool IsLoaded() const { return loaded_; }
 
   // The value of the first matching key as a decimal integer (StringToInt);
   // def when the section or key is absent.
@@ -40,22 +46,41 @@ class IniFile {
   float ReadFloat(const char* section, const char* key, float def) const;
 
  private:
+  // Names and values are NUL-terminated texts inside text_, found by offset
+  // so that a copy of the object stays valid.
   struct Item {
-    std::string key;
+    std::size_t keyOffset;
+    std::size_t valueOffset;
     std::uint32_t keyHash;
-    std::string value;
     int line;
   };
   struct Section {
-    std::string name;
+    std::size_t nameOffset;
     std::uint32_t nameHash;
-    std::vector<Item> items;
     int line;
+    std::vector<Item> items;
   };
 
+  void Clear();
+  // Parses text_ in place: line ends and the ends of names and values
+  // become NUL.
+  void Parse();
+  // Handles the line text_[begin, end) (line ends excluded) with its
+  // 1-based number; current is the index of the current section or npos.
+  void ParseLine(std::size_t begin, std::size_t end, int line, std::size_t& current);
+  // The index of the section of that name, or npos.
+  std::size_t FindSection(const char* name, std::uint32_t hash) const;
+  void IndexSection(std::size_t section);
   const Item* FindItem(const char* section, const char* key) const;
+  const char* TextAt(std::size_t offset) const { return text_.c_str() + offset; }
 
   std::vector<Section> sections_;
   std::string path_;
   bool loaded_ = false;
+  // The whole file; one read, parsed in place.
+  std::string text_;
+  // Open-addressing table of section numbers + 1 (0: free) by name hash,
+  // so that a file of many sections parses in linear time.
+  std::vector<std::size_t> sectionIndex_;
+  unsigned sectionIndexBits_ = 0;
 };

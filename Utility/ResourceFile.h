@@ -7,8 +7,10 @@
 
 class IKernel;
 
-// kernel->GetResourcePath() immediately followed by relativePath, as written.
+// kernel->GetResourcePath() immediately followed by relativePath, as written
+// (a null text counts as empty).
 std::string ResourceFilePath(IKernel* kernel, const char* relativePath);
-// Reads the whole file in binary mode into contents; false when it cannot be
-// opened or fewer bytes can be read than its size (contents is then empty).
+// Reads the whole file in binary mode into contents, "\" in path taken as
+// "/"; false when it cannot be opened, is no regular file (a directory, a
+// device) or fewer bytes can be read than its size (contents is then empty).
 bool ReadResourceFile(const std::string& path, std::string& contents);

@@ -1,0 +1,50 @@
+// EffectLog: the output lines of the reference host, one per effect the
+// library has on the outside world, and the formatting of values in them
+// (ints in decimal, floats with %g, 8-bit texts as "..." converted from the
+// system code page to UTF-8, wide texts as L"...", objects by name).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Host/HostValue.h"
+#include "Interface/IVarList.h"
+#include "Interface/ObjectId.h"
+#include "Interface/WideText.h"
+
+class ObjectStore;
+
+class EffectLog {
+ public:
+  // Appends a line (without its newline) to the output and to the lines of
+  // the current command.
+  void Print(const std::string& line);
+  // Starts the lines of the next command.
+  void BeginCommand() { commandLines_.clear(); }
+  const std::vector<std::string>& CommandLines() const { return commandLines_; }
+  // Every line so far, each ending in "\n".
+  const std::string& Output() const { return output_; }
+
+ private:
+  std::string output_;
+  std::vector<std::string> commandLines_;
+};
+
+// "text" for an 8-bit text in the system code page; bytes that are no text
+// of the code page print as \xNN.
+std::string FormatText(const char* codePageText);
+// L"text" for a wide text; units that are no UTF-16 print as \uXXXX.
+std::string FormatWide(const WideChar* text);
+// The object's name in output lines: its scenario name, or "null" for the
+// null id, or "#IDENT" for an object that no longer exists.
+std::string FormatObject(const ObjectStore& store, const ObjectId& id);
+std::string FormatValue(const ObjectStore& store, const HostValue& value);
+// Every element of list, each preceded by a blank.
+std::string FormatList(const ObjectStore& store, const IVarList& list);
+// Floats the way the output prints them: %g.
+std::string FormatFloat(float value);
+
+// A scenario's UTF-8 text in the system code page; false when it is no UTF-8.
+bool Utf8ToCodePage(const std::string& utf8, std::string& codePageText);
+// A scenario's UTF-8 text as UTF-16; false when it is no UTF-8.
+bool Utf8ToWide(const std::string& utf8, WideString& wide);

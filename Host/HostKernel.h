@@ -1,0 +1,262 @@
+// HostKernel: the reference host's IKernel, a small object engine on a
+// virtual clock. It keeps the game objects and classes (ObjectStore), the
+// callbacks the library registers, heartbeats, menus and the gift service,
+// and prints each effect on the outside world to the EffectLog. Nothing it
+// does throws into the library: a misbehaving callback (an exception, events
+// nested too deep, endless heartbeats) is kept as a fault that the host
+// reports after the command that caused it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Host/EffectLog.h"
+#include "Host/HostValue.h"
+#include "Host/ObjectStore.h"
+#include "Host/VirtualClock.h"
+#include "Interface/IKernel.h"
+
+class HostKernel final : public IKernel {
+ public:
+  // Host texts of the kernel's own events and objects.
+  static constexpr const char* kSceneClass = "BaseScene";
+  static constexpr const char* kQueryGiftEvent = "OnQueryGift";
+  static constexpr const char* kGetGiftEvent = "OnGetGift";
+  static constexpr const char* kNameProperty = "Name";
+
+  // Nested event dispatch deeper than this is a fault, and so are more
+  // heartbeats than this in one advance or more gift answers than this for
+  // one command: each would otherwise run without end.
+  static constexpr int kMaxDispatchDepth = 64;
+  static constexpr long kMaxHeartBeatsPerAdvance = 5'000'000;
+  static constexpr int kMaxGiftAnswers = 10'000;
+
+  // Called after a property of an object has been written through the kernel.
+  using PropertyObserver = std::function<void(const ObjectId& object, const std::string& name)>;
+
+  struct GiftCard {
+    std::string card;  // as the scenario wrote it, in the system code page
+    int count = 0;
+    int result = 1;
+  };
+
+  explicit HostKernel(EffectLog& log);
+  ~HostKernel();
+  HostKernel(const HostKernel&) = delete;
+  HostKernel& operator=(const HostKernel&) = delete;
+
+  ObjectStore& Objects() { return objects_; }
+  const ObjectStore& Objects() const { return objects_; }
+  VirtualClock& Clock() { return clock_; }
+  EffectLog& Log() { return log_; }
+
+  void SetTraceEnabled(bool enabled) { traceEnabled_ = enabled; }
+  // dir with a "/" appended when it has no trailing separator.
+  void SetResourcePath(const std::string& dir);
+  void SetMenuAnswer(int answer) { menuAnswer_ = answer; }
+  void SetPropertyObserver(PropertyObserver observer) { propertyObserver_ = std::move(observer); }
+  // The object that receives the gift service's answers.
+  void SetScene(const ObjectId& scene) { scene_ = scene; }
+  const ObjectId& Scene() const { return scene_; }
+
+  // Makes module findable by name; false for a name already taken.
+  bool RegisterModule(const std::string& name, IModule* module);
+  // Forgets every module, callback, heartbeat and heartbeat function: after
+  // this nothing of an unloaded library is ever called.
+  void ForgetLibrary();
+
+  // The gift service holds card for player (replacing an earlier one).
+  void SetGiftCard(const ObjectId& player, const GiftCard& card);
+  // Delivers the answers the gift service owes, in order, until none is left.
+  void DeliverGiftAnswers();
+
+  // Dispatch to the library's registrations, in registration order.
+  void FireClassEvent(const std::string& className, const std::string& eventName,
+                      const ObjectId& self, const ObjectId& sender, const IVarList& args);
+  // An event of the class of self; false when self has no class.
+  bool FireObjectEvent(const ObjectId& self, const std::string& eventName, const ObjectId& sender,
+                       const IVarList& args);
+  bool FireCommand(const ObjectId& self, int eventNumber, const ObjectId& sender,
+                   const IVarList& args);
+  // A client message: args starts with the message number.
+  void FireCustom(const ObjectId& player, const IVarList& args);
+
+  // Writes a property as the library's SetInt family does, converting ints
+  // to the declared int-like type, and tells the observer.
+  bool WriteProperty(const ObjectId& object, const std::string& name, const HostValue& value);
+  // Moves the clock forward by deltaMs, running every heartbeat that falls
+  // due at its own moment, in time order.
+  void Advance(std::int64_t deltaMs);
+  // Moves every pending heartbeat by deltaMs (when the clock is set).
+  void ShiftHeartBeats(std::int64_t deltaMs);
+
+  // Runs body and answers its result; an exception becomes a fault and the
+  // neutral answer. Everything the library calls runs inside it.
+  template <class Result, class Body>
+  Result Guard(Result neutral, Body body) noexcept {
+    try {
+      return body();
+    } catch (const std::bad_alloc&) {
+      RecordFault("the host ran out of memory");
+    } catch (const std::exception& error) {
+      RecordFault(std::string("the host failed: ") + error.what());
+    } catch (...) {
+      RecordFault("the host failed");
+    }
+    return neutral;
+  }
+
+  // The first fault since the last call, or "" when there was none.
+  std::string TakeFault();
+  // Keeps message as a fault unless one is kept already.
+  void RecordFault(const std::string& message);
+
+  // IKernel.
+  bool DeclareHeartBeat(const char* name, HeartBeatFunction function) override;
+  IModule* FindLogicModule(const char* name) override;
+  bool AddClassCallback(const char* className, const char* eventName, EventCallback callback,
+                        int priority) override;
+  bool AddCommandCallback(const char* className, int eventNumber, EventCallback callback,
+                          int priority) override;
+  bool AddCustomCallback(int messageNumber, EventCallback callback, int priority) override;
+  void Trace(const char* text) override;
+  void Echo(const char* text) override;
+  void DecodeDate(float dateValue, int& year, int& month, int& day) override;
+  void DecodeTime(float timeValue, int& hour, int& minute, int& second) override;
+  void GetNow(float& dateValue, float& timeValue) override;
+  void CreateItem(ObjectId& item, const ObjectId& owner, int configNumber, int reserved) override;
+  const char* GetResourcePath() override;
+  bool AddProperty(int classIndex, const char* name, int type, bool save,
+                   const char* description) override;
+  bool AddVisibleProperty(int classIndex, const char* name, int type, const char* visibleName,
+                          bool isPublic, bool isPrivate, bool save,
+                          const char* description) override;
+  int GetPropertyType(const ObjectId& object, const char* name) override;
+  bool SetInt(const ObjectId& object, const char* name, int value) override;
+  int QueryInt(const ObjectId& object, const char* name) override;
+  float QueryFloat(const ObjectId& object, const char* name) override;
+  const char* QueryString(const ObjectId& object, const char* name) override;
+  const WideChar* QueryWideStr(const ObjectId& object, const char* name) override;
+  ObjectId QueryObject(const ObjectId& object, const char* name) override;
+  bool SetInt64(const ObjectId& object, const char* name, std::int64_t value) override;
+  bool AddRecord(int classIndex, const char* name, int cols, int maxRows, bool save) override;
+  bool SetRecordColType(int classIndex, const char* record, int column, int type) override;
+  bool SetRecordVisible(int classIndex, const char* record, const char* visibleName) override;
+  int GetRecordRows(const ObjectId& object, const char* record) override;
+  int GetRecordColType(const ObjectId& object, const char* record, int column) override;
+  int AddRecordRow(const ObjectId& object, const char* record, int row) override;
+  bool ClearRecord(const ObjectId& object, const char* record) override;
+  bool SetRecordInt(const ObjectId& object, const char* record, int row, int column,
+                    int value) override;
+  bool SetRecordFloat(const ObjectId& object, const char* record, int row, int column,
+                      float value) override;
+  bool SetRecordString(const ObjectId& object, const char* record, int row, int column,
+                       const char* value) override;
+  bool SetRecordWideStr(const ObjectId& object, const char* record, int row, int column,
+                        const WideChar* value) override;
+  int QueryRecordInt(const ObjectId& object, const char* record, int row, int column) override;
+  bool FindData(const ObjectId& object, const char* name) override;
+  bool AddData(const ObjectId& object, const char* name, int type) override;
+  bool SetDataInt(const ObjectId& object, const char* name, int value) override;
+  int QueryDataInt(const ObjectId& object, const char* name) override;
+  bool RemoveData(const ObjectId& object, const char* name) override;
+  bool DestroyObject(const ObjectId& object) override;
+  int GetObjectType(const ObjectId& object) override;
+  bool Exists(const ObjectId& object) override;
+  void GetParent(ObjectId& parent, const ObjectId& object) override;
+  void GetChildByName(ObjectId& child, const ObjectId& parent, const WideChar* name) override;
+  bool AddHeartBeat(const ObjectId& object, const char* name, int intervalMs) override;
+  bool RemoveHeartBeat(const ObjectId& object, const char* name) override;
+  bool FindHeartBeat(const ObjectId& object, const char* name) override;
+  bool ClearMenu(const ObjectId& player) override;
+  bool ShowMenu(const ObjectId& player, const ObjectId& npc) override;
+  bool AddMenu(const ObjectId& player, int kind, int menuId, const char* text,
+               const IVarList& params) override;
+  void FindPlayer(ObjectId& player, const WideChar* name) override;
+  bool SendCustom(const ObjectId& self, const ObjectId& target, const IVarList& args) override;
+  int Command(const ObjectId& self, const ObjectId& target, const IVarList& args) override;
+  bool QueryGift(const ObjectId& player) override;
+  bool GetGift(const ObjectId& player, int token, const char* card, int count) override;
+  bool AddStoredProperty(int classIndex, const char* name, int type, int storageMode,
+                         const char* description) override;
+  bool AddStoredVisibleProperty(int classIndex, const char* name, int type,
+                                const char* visibleName, bool isPublic, bool isPrivate,
+                                int storageMode, const char* description) override;
+  bool AddStoredRecord(int classIndex, const char* name, int cols, int maxRows,
+                       int storageMode) override;
+
+ private:
+  struct Registration {
+    EventCallback callback;
+    int priority;
+  };
+  struct HeartBeat {
+    ObjectId object;
+    std::string name;
+    int intervalMs;
+    std::int64_t dueMs;
+    std::uint64_t sequence;
+  };
+  struct MenuLine {
+    int kind;
+    int menuId;
+    std::string text;
+  };
+  struct GiftAnswer {
+    std::string eventName;
+    ObjectId player;
+    std::vector<HostValue> args;
+  };
+
+  template <class Result, class Body>
+  Result Guarded(Result neutral, Body body) noexcept {
+    return Guard(neutral, body);
+  }
+  template <class Body>
+  void GuardedVoid(Body body) noexcept {
+    Guard(0, [&] {
+      body();
+      return 0;
+    });
+  }
+
+  void Dispatch(const std::vector<Registration>* registrations, const std::string& what,
+                const ObjectId& self, const ObjectId& sender, const IVarList& args);
+  std::vector<HeartBeat>::iterator FindBeat(const ObjectId& object, const std::string& name);
+  void PrintLine(const std::string& line) { log_.Print(line); }
+  std::string Name(const ObjectId& id) const { return FormatObject(objects_, id); }
+
+  EffectLog& log_;
+  ObjectStore objects_;
+  VirtualClock clock_;
+  bool traceEnabled_ = false;
+  std::string resourcePath_;
+  int menuAnswer_ = 1;
+  PropertyObserver propertyObserver_;
+  ObjectId scene_;
+
+  std::map<std::string, IModule*> modules_;
+  std::map<std::pair<std::string, std::string>, std::vector<Registration>> classCallbacks_;
+  std::map<std::pair<std::string, int>, std::vector<Registration>> commandCallbacks_;
+  std::map<int, std::vector<Registration>> customCallbacks_;
+  int dispatchDepth_ = 0;
+
+  std::map<std::string, HeartBeatFunction> heartBeatFunctions_;
+  std::vector<HeartBeat> heartBeats_;
+  std::uint64_t nextHeartBeatSequence_ = 0;
+
+  std::map<std::uint32_t, std::vector<MenuLine>> menus_;  // by player ident
+
+  std::map<std::uint32_t, GiftCard> giftCards_;  // by player ident
+  std::deque<GiftAnswer> giftAnswers_;
+  int nextGiftToken_ = 1;
+
+  std::string fault_;
+};

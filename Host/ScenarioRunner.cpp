@@ -1,0 +1,653 @@
+#include "Host/ScenarioRunner.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "ActivityModule/ModuleNames.h"
+#include "Host/ReferenceHost.h"
+#include "Host/ScenarioScript.h"
+#include "Interface/IModule.h"
+#include "Utility/VarList.h"
+
+namespace {
+
+constexpr const char* kSelectEvent = "OnSelect";
+constexpr int kMoneyCapitalType = 0;
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Trim(const std::string& text) {
+  const std::size_t begin = text.find_first_not_of(" \t\r");
+  if (begin == std::string::npos) return std::string();
+  const std::size_t end = text.find_last_not_of(" \t\r");
+  return text.substr(begin, end - begin + 1);
+}
+
+// A time zone the platform knows: a zone file, or a POSIX TZ rule
+// ("CST-8"), which names its offset with digits.
+bool IsKnownTimeZone(const std::string& name) {
+  if (name.empty() || name.find("..") != std::string::npos) return false;
+  if (name.find_first_of("0123456789") != std::string::npos) return true;
+  const char* tzdir = std::getenv("TZDIR");
+  const std::string dir = tzdir != nullptr && *tzdir != 0 ? tzdir : "/usr/share/zoneinfo";
+  return IsRegularFile(name[0] == '/' ? name : dir + "/" + name);
+}
+
+// Restores the process's time zone when a run ends.
+class TimeZoneGuard {
+ public:
+  TimeZoneGuard() {
+    const char* value = std::getenv("TZ");
+    if (value != nullptr) saved_ = value;
+  }
+  ~TimeZoneGuard() {
+    if (saved_) {
+      setenv("TZ", saved_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  TimeZoneGuard(const TimeZoneGuard&) = delete;
+  TimeZoneGuard& operator=(const TimeZoneGuard&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// The dispatcher's operations for one activity type, shaped like a rule
+// module's, so that `activity` and `call` share one way of calling.
+class DispatcherForType final : public IActivityRuleSystem {
+ public:
+  DispatcherForType(IActivitySystem& dispatcher, int type) : dispatcher_(dispatcher), type_(type) {}
+  int SetActivityState(IKernel* kernel, int state, const std::string& activityId) override {
+    return dispatcher_.SetActivityState(kernel, type_, state, activityId);
+  }
+  int SetActivityExtra(IKernel* kernel, const std::string& value,
+                       const std::string& activityId) override {
+    return dispatcher_.SetActivityExtra(kernel, type_, value, activityId);
+  }
+  int SetActivityParam(IKernel* kernel, const std::string& value,
+                       const std::string& activityId) override {
+    return dispatcher_.SetActivityParam(kernel, type_, value, activityId);
+  }
+  int SetActivityLetter(IKernel* kernel, const std::string& value,
+                        const std::string& activityId) override {
+    return dispatcher_.SetActivityLetter(kernel, type_, value, activityId);
+  }
+  int SetActivityDates(IKernel* kernel, const std::string& value,
+                       const std::string& activityId) override {
+    return dispatcher_.SetActivityDates(kernel, type_, value, activityId);
+  }
+
+ private:
+  IActivitySystem& dispatcher_;
+  int type_;
+};
+
+// Runs the activity operation OP (state, extra, param, letter, dates) with
+// the value written as valueToken (an int for state, else a quoted text).
+void CallOperation(IKernel& kernel, IActivityRuleSystem& module, const std::string& operation,
+                   const std::string& valueToken, const std::string& id) {
+  using Setter = int (IActivityRuleSystem::*)(IKernel*, const std::string&, const std::string&);
+  static const std::map<std::string, Setter> kSetters = {
+      {"extra", &IActivityRuleSystem::SetActivityExtra},
+      {"param", &IActivityRuleSystem::SetActivityParam},
+      {"letter", &IActivityRuleSystem::SetActivityLetter},
+      {"dates", &IActivityRuleSystem::SetActivityDates}};
+  if (operation == "state") {
+    module.SetActivityState(&kernel, ParseInt(valueToken, "state"), id);
+    return;
+  }
+  auto setter = kSetters.find(operation);
+  if (setter == kSetters.end()) {
+    throw ScenarioError("unknown operation " + operation +
+                        " (state, extra, param, letter or dates)");
+  }
+  if (!IsQuotedText(valueToken, false)) {
+    throw ScenarioError("the value of " + operation + " is a quoted text, not " + valueToken);
+  }
+  (module.*setter->second)(&kernel, ParseValue(valueToken).text, id);
+}
+
+// One run of one scenario.
+class ScenarioRun {
+ public:
+  ScenarioRun(const std::string& scenarioName, const ScenarioOptions& options)
+      : scenarioName_(scenarioName), options_(options), resourceDir_(options.resourceDir) {
+    host_.Kernel().Clock().Activate();
+  }
+
+  ScenarioResult Run(const std::string& text);
+
+ private:
+  using Tokens = std::vector<std::string>;
+  using Handler = void (ScenarioRun::*)(const Tokens&);
+  struct Command {
+    Handler handler;
+    std::size_t minArgs;
+    std::size_t maxArgs;  // counting the tokens after the command word
+    const char* usage;
+  };
+
+  static const std::map<std::string, Command>& Commands();
+
+  void RunLine(const std::string& line);
+  void Expect(const std::string& command, const std::string& pattern, const std::string& line);
+  void Error(int line, const std::string& message);
+
+  void RequireStarted(const char* command) const;
+  void RequireNotStarted(const char* command) const;
+  ObjectId Object(const std::string& name);
+  ObjectId Player(const std::string& name);
+  ObjectId ToolBox(const std::string& playerName);
+  // Sets NAME=VALUE properties (the tokens from first on) of object.
+  void SetProperties(const ObjectId& object, const Tokens& tokens, std::size_t first);
+  void SetProperty(const ObjectId& object, const std::string& objectName,
+                   const std::string& property, const std::string& valueToken);
+  void Values(const Tokens& tokens, std::size_t first, CVarList& list);
+  IActivityRuleSystem* RuleModule(const std::string& name);
+
+  void Trace(const Tokens& args);
+  void TimeZone(const Tokens& args);
+  void Resources(const Tokens& args);
+  void Start(const Tokens& args);
+  void Clock(const Tokens& args);
+  void Advance(const Tokens& args);
+  void PlayerCommand(const Tokens& args);
+  void Npc(const Tokens& args);
+  void Login(const Tokens& args);
+  void Set(const Tokens& args);
+  void Event(const Tokens& args);
+  void NumberedEvent(const Tokens& args);
+  void Client(const Tokens& args);
+  void Select(const Tokens& args);
+  void Give(const Tokens& args);
+  void Remove(const Tokens& args);
+  void Bag(const Tokens& args);
+  void Money(const Tokens& args);
+  void Gathering(const Tokens& args);
+  void Gift(const Tokens& args);
+  void MenuAnswer(const Tokens& args);
+  void Activity(const Tokens& args);
+  void Call(const Tokens& args);
+  void Rate(const Tokens& args);
+  void Show(const Tokens& args);
+
+  std::string scenarioName_;
+  ScenarioOptions options_;
+  TimeZoneGuard timeZoneGuard_;
+  ReferenceHost host_;
+  std::string resourceDir_;
+  int lineNumber_ = 0;
+  int exitCode_ = 0;
+  std::string errors_;
+};
+
+const std::map<std::string, ScenarioRun::Command>& ScenarioRun::Commands() {
+  static const std::map<std::string, Command> kCommands = {
+      {"trace", {&ScenarioRun::Trace, 1, 1, "trace on|off"}},
+      {"timezone", {&ScenarioRun::TimeZone, 1, 1, "timezone NAME"}},
+      {"resources", {&ScenarioRun::Resources, 1, 1, "resources DIR"}},
+      {"start", {&ScenarioRun::Start, 0, 64, "start [without NAME...] [with AreaBossSystem]"}},
+      {"clock", {&ScenarioRun::Clock, 2, 2, "clock YYYY-MM-DD H:M:S"}},
+      {"advance", {&ScenarioRun::Advance, 1, 1, "advance DURATION"}},
+      {"player", {&ScenarioRun::PlayerCommand, 1, 256, "player NAME [PROP=VALUE...]"}},
+      {"npc", {&ScenarioRun::Npc, 1, 256, "npc NAME [PROP=VALUE...]"}},
+      {"login", {&ScenarioRun::Login, 1, 1, "login NAME"}},
+      {"set", {&ScenarioRun::Set, 3, 3, "set OBJECT PROP VALUE"}},
+      {"event", {&ScenarioRun::Event, 2, 256, "event OBJECT EVENT [VALUE...]"}},
+      {"command", {&ScenarioRun::NumberedEvent, 2, 256, "command OBJECT NUMBER [VALUE...]"}},
+      {"client", {&ScenarioRun::Client, 2, 256, "client PLAYER NUMBER [VALUE...]"}},
+      {"select", {&ScenarioRun::Select, 3, 3, "select PLAYER NPC MENUID"}},
+      {"give", {&ScenarioRun::Give, 2, 3, "give PLAYER ITEM [COUNT]"}},
+      {"remove", {&ScenarioRun::Remove, 2, 3, "remove PLAYER ITEM [COUNT]"}},
+      {"bag", {&ScenarioRun::Bag, 2, 2, "bag PLAYER CAPACITY"}},
+      {"money", {&ScenarioRun::Money, 2, 2, "money PLAYER AMOUNT"}},
+      {"gathering", {&ScenarioRun::Gathering, 2, 2, "gathering PLAYER on|off"}},
+      {"gift", {&ScenarioRun::Gift, 3, 4, "gift PLAYER CARD COUNT [RESULT]"}},
+      {"menu-answer", {&ScenarioRun::MenuAnswer, 1, 1, "menu-answer N"}},
+      {"activity", {&ScenarioRun::Activity, 4, 4, "activity OP TYPE VALUE ID"}},
+      {"call", {&ScenarioRun::Call, 4, 4, "call MODULE OP VALUE ID"}},
+      {"rate", {&ScenarioRun::Rate, 2, 2, "rate MODULE ID"}},
+      {"show", {&ScenarioRun::Show, 2, 2, "show OBJECT NAME"}},
+  };
+  return kCommands;
+}
+
+void ScenarioRun::Error(int line, const std::string& message) {
+  errors_ += scenarioName_ + ":" + std::to_string(line) + ": " + message + "\n";
+  exitCode_ = 2;
+}
+
+ScenarioResult ScenarioRun::Run(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  while (exitCode_ != 2 && std::getline(lines, line)) {
+    ++lineNumber_;
+    try {
+      RunLine(line);
+    } catch (const ScenarioError& error) {
+      Error(lineNumber_, error.what());
+    } catch (const std::exception& error) {
+      Error(lineNumber_, std::string("the host failed: ") + error.what());
+    }
+  }
+  std::string unloadError;
+  if (!host_.Stop(unloadError)) Error(lineNumber_, unloadError);
+  ScenarioResult result;
+  result.exitCode = exitCode_;
+  result.output = host_.Log().Output();
+  result.errors = errors_;
+  return result;
+}
+
+void ScenarioRun::RunLine(const std::string& rawLine) {
+  const std::string line = Trim(rawLine);
+  if (line.empty() || line[0] == '#') return;
+  const std::size_t wordEnd = line.find_first_of(" \t");
+  const std::string word = line.substr(0, wordEnd);
+  if (word == "expect" || word == "expect-not") {
+    const std::string pattern =
+        wordEnd == std::string::npos ? std::string() : Trim(line.substr(wordEnd));
+    if (pattern.empty()) throw ScenarioError(word + " needs a text");
+    Expect(word, pattern, line);
+    return;
+  }
+  auto command = Commands().find(word);
+  if (command == Commands().end()) throw ScenarioError("unknown command " + word);
+  Tokens tokens = SplitTokens(line);
+  tokens.erase(tokens.begin());
+  const Command& entry = command->second;
+  if (tokens.size() < entry.minArgs) {
+    throw ScenarioError("too few arguments; usage: " + std::string(entry.usage));
+  }
+  if (tokens.size() > entry.maxArgs) {
+    throw ScenarioError("too many arguments; usage: " + std::string(entry.usage));
+  }
+  host_.Log().BeginCommand();
+  (this->*entry.handler)(tokens);
+  // Answers owed for this command count as its output.
+  host_.Kernel().DeliverGiftAnswers();
+  const std::string fault = host_.Kernel().TakeFault();
+  if (!fault.empty()) throw ScenarioError(fault);
+}
+
+void ScenarioRun::Expect(const std::string& command, const std::string& pattern,
+                         const std::string& line) {
+  const std::vector<std::string>& lines = host_.Log().CommandLines();
+  bool found = false;
+  for (const std::string& printed : lines) found = found || MatchesPattern(pattern, printed);
+  if (found == (command == "expect")) return;
+  std::string message = scenarioName_ + ":" + std::to_string(lineNumber_) +
+                        ": expectation failed: " + line + "\n";
+  if (lines.empty()) message += "  (the command printed no lines)\n";
+  for (const std::string& printed : lines) message += "  " + printed + "\n";
+  errors_ += message;
+  if (exitCode_ == 0) exitCode_ = 1;
+}
+
+void ScenarioRun::RequireStarted(const char* command) const {
+  if (!host_.Started()) throw ScenarioError(std::string(command) + " needs a start before it");
+}
+
+void ScenarioRun::RequireNotStarted(const char* command) const {
+  if (host_.Started()) throw ScenarioError(std::string(command) + " must come before start");
+}
+
+ObjectId ScenarioRun::Object(const std::string& name) {
+  RequireStarted("an object");
+  const ObjectId id = host_.FindNamed(name);
+  if (id.IsNull()) throw ScenarioError("unknown object " + name);
+  if (!host_.Kernel().Exists(id)) throw ScenarioError("the object " + name + " no longer exists");
+  return id;
+}
+
+ObjectId ScenarioRun::Player(const std::string& name) {
+  const ObjectId id = Object(name);
+  if (host_.Kernel().GetObjectType(id) != kPlayerObject) {
+    throw ScenarioError(name + " is not a player");
+  }
+  return id;
+}
+
+ObjectId ScenarioRun::ToolBox(const std::string& playerName) {
+  const ObjectId toolBox = host_.ToolBoxOf(Player(playerName));
+  if (toolBox.IsNull()) throw ScenarioError(playerName + " has no ToolBox");
+  return toolBox;
+}
+
+void ScenarioRun::SetProperty(const ObjectId& object, const std::string& objectName,
+                              const std::string& property, const std::string& valueToken) {
+  HostKernel& kernel = host_.Kernel();
+  const int type = kernel.Objects().PropertyType(object, property);
+  if (type == VarTypeNone) {
+    throw ScenarioError("the class of " + objectName + " declares no property " + property);
+  }
+  const bool intLike = type == VarTypeBool || type == VarTypeInt || type == VarTypeInt64;
+  HostValue value;
+  std::int64_t offset = 0;
+  if (ParseTimeOffset(valueToken, offset)) {
+    if (!intLike) throw ScenarioError(valueToken + " is a time; " + property + " is no int property");
+    value = HostValue::Int64(host_.NowSeconds() + offset);
+  } else {
+    value = ParseValue(valueToken);
+    const bool fits = value.type == type || (intLike && value.type == VarTypeInt);
+    if (!fits) {
+      throw ScenarioError("the property " + property + " of " + objectName + " has type " +
+                          std::to_string(type) + "; " + valueToken + " has type " +
+                          std::to_string(value.type));
+    }
+  }
+  if (!kernel.WriteProperty(object, property, value)) {
+    throw ScenarioError("the property " + property + " of " + objectName + " cannot be set");
+  }
+}
+
+void ScenarioRun::SetProperties(const ObjectId& object, const Tokens& tokens, std::size_t first) {
+  const std::string& name = tokens[0];
+  for (std::size_t i = first; i < tokens.size(); ++i) {
+    const std::size_t equals = tokens[i].find('=');
+    if (equals == std::string::npos || equals == 0) {
+      throw ScenarioError("expected PROP=VALUE, not " + tokens[i]);
+    }
+    SetProperty(object, name, tokens[i].substr(0, equals), tokens[i].substr(equals + 1));
+  }
+}
+
+void ScenarioRun::Values(const Tokens& tokens, std::size_t first, CVarList& list) {
+  for (std::size_t i = first; i < tokens.size(); ++i) AppendToList(list, ParseValue(tokens[i]));
+}
+
+IActivityRuleSystem* ScenarioRun::RuleModule(const std::string& name) {
+  RequireStarted("call");
+  if (name == kActivitySystemName) {
+    throw ScenarioError("ActivitySystem is the dispatcher; use activity");
+  }
+  if (name == kAreaBossSystemName) {
+    IModule* module = host_.Kernel().FindLogicModule(kAreaBossSystemName);
+    if (module == nullptr) throw ScenarioError("AreaBossSystem needs start with AreaBossSystem");
+    return static_cast<IActivityRuleSystem*>(module);
+  }
+  IModule* module = host_.LibraryModule(name);
+  if (module == nullptr) throw ScenarioError("the library has no module " + name);
+  return static_cast<IActivityRuleSystem*>(module);
+}
+
+// ---- Commands --------------------------------------------------------------
+
+void ScenarioRun::Trace(const Tokens& args) {
+  if (args[0] != "on" && args[0] != "off") throw ScenarioError("usage: trace on|off");
+  host_.Kernel().SetTraceEnabled(args[0] == "on");
+}
+
+void ScenarioRun::TimeZone(const Tokens& args) {
+  RequireNotStarted("timezone");
+  if (!IsKnownTimeZone(args[0])) throw ScenarioError("unknown time zone " + args[0]);
+  setenv("TZ", args[0].c_str(), 1);
+  tzset();
+  host_.Kernel().Clock().ReinterpretLocal();
+}
+
+void ScenarioRun::Resources(const Tokens& args) {
+  RequireNotStarted("resources");
+  const std::string dir = args[0][0] == '/' ? args[0] : DirectoryOf(scenarioName_) + "/" + args[0];
+  if (!IsDirectory(dir)) throw ScenarioError("no resource directory " + dir);
+  resourceDir_ = dir;
+}
+
+void ScenarioRun::Start(const Tokens& args) {
+  RequireNotStarted("start");
+  ReferenceHost::StartOptions options;
+  bool inWithout = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "without") {
+      inWithout = true;
+    } else if (args[i] == "with") {
+      if (i + 1 >= args.size() || args[i + 1] != kAreaBossSystemName) {
+        throw ScenarioError("only start ... with AreaBossSystem is known");
+      }
+      options.withAreaBoss = true;
+      inWithout = false;
+      ++i;
+    } else if (inWithout) {
+      if (!ReferenceHost::IsSiblingName(args[i])) {
+        throw ScenarioError("the host has no server module " + args[i] + " to leave out");
+      }
+      options.without.insert(args[i]);
+    } else {
+      throw ScenarioError("usage: start [without NAME...] [with AreaBossSystem]");
+    }
+  }
+  if (options_.libraryPath.empty()) throw ScenarioError("no library to load");
+  host_.Kernel().SetResourcePath(resourceDir_);
+  std::string error;
+  if (!host_.Start(options_.libraryPath, options, error)) throw ScenarioError(error);
+}
+
+void ScenarioRun::Clock(const Tokens& args) {
+  VirtualClock& clock = host_.Kernel().Clock();
+  const std::int64_t before = clock.NowMs();
+  if (!clock.SetLocal(ParseClockTime(args[0], args[1]))) {
+    throw ScenarioError("no such local time " + args[0] + " " + args[1]);
+  }
+  // Pending heartbeats keep their distance to the clock.
+  host_.Kernel().ShiftHeartBeats(clock.NowMs() - before);
+}
+
+void ScenarioRun::Advance(const Tokens& args) {
+  host_.Kernel().Advance(ParseDuration(args[0]) * 1000);
+}
+
+void ScenarioRun::PlayerCommand(const Tokens& args) {
+  RequireStarted("player");
+  std::string error;
+  const ObjectId player = host_.CreatePlayer(args[0], error);
+  if (player.IsNull()) throw ScenarioError(error);
+  SetProperties(player, args, 1);
+}
+
+void ScenarioRun::Npc(const Tokens& args) {
+  RequireStarted("npc");
+  std::string error;
+  const ObjectId npc = host_.CreateNpc(args[0], error);
+  if (npc.IsNull()) throw ScenarioError(error);
+  SetProperties(npc, args, 1);
+}
+
+void ScenarioRun::Login(const Tokens& args) { host_.Login(Player(args[0])); }
+
+void ScenarioRun::Set(const Tokens& args) { SetProperty(Object(args[0]), args[0], args[1], args[2]); }
+
+void ScenarioRun::Event(const Tokens& args) {
+  const ObjectId object = Object(args[0]);
+  CVarList list;
+  Values(args, 2, list);
+  host_.Kernel().FireObjectEvent(object, ParseWrittenText(args[1]), object, list);
+}
+
+void ScenarioRun::NumberedEvent(const Tokens& args) {
+  const ObjectId object = Object(args[0]);
+  const int number = ParseInt(args[1], "event number");
+  CVarList list;
+  Values(args, 2, list);
+  host_.Kernel().FireCommand(object, number, object, list);
+}
+
+void ScenarioRun::Client(const Tokens& args) {
+  const ObjectId player = Player(args[0]);
+  CVarList list;
+  list.AddInt(ParseInt(args[1], "message number"));
+  Values(args, 2, list);
+  host_.Kernel().FireCustom(player, list);
+}
+
+void ScenarioRun::Select(const Tokens& args) {
+  const ObjectId player = Player(args[0]);
+  const ObjectId npc = Object(args[1]);
+  CVarList list;
+  list.AddInt(ParseInt(args[2], "menu id"));
+  host_.Kernel().FireObjectEvent(npc, kSelectEvent, player, list);
+}
+
+void ScenarioRun::Give(const Tokens& args) {
+  const ObjectId toolBox = ToolBox(args[0]);
+  const int item = ParseInt(args[1], "item");
+  const int count = args.size() > 2 ? ParseInt(args[2], "count") : 1;
+  if (item < 1) throw ScenarioError("item config numbers start at 1");
+  if (count < 1) throw ScenarioError("the count must be 1 or more");
+  ContainerBaseStandIn& container = host_.StandIns().container;
+  if (!container.GiveItems(toolBox, item, count)) {
+    throw ScenarioError("the ToolBox of " + args[0] + " has room for " +
+                        std::to_string(container.Capacity(toolBox) - container.ItemCount(toolBox)) +
+                        " more items");
+  }
+}
+
+void ScenarioRun::Remove(const Tokens& args) {
+  const ObjectId toolBox = ToolBox(args[0]);
+  const int item = ParseInt(args[1], "item");
+  const int count = args.size() > 2 ? ParseInt(args[2], "count") : 1;
+  if (count < 1) throw ScenarioError("the count must be 1 or more");
+  ContainerBaseStandIn& container = host_.StandIns().container;
+  if (!container.TakeItems(toolBox, item, count)) {
+    throw ScenarioError("the ToolBox of " + args[0] + " holds " +
+                        std::to_string(container.CountItems(&host_.Kernel(), toolBox, item)) +
+                        " items " + args[1]);
+  }
+}
+
+void ScenarioRun::Bag(const Tokens& args) {
+  const ObjectId toolBox = ToolBox(args[0]);
+  const int capacity = ParseInt(args[1], "capacity");
+  if (capacity < 0) throw ScenarioError("the capacity must be 0 or more");
+  host_.StandIns().container.SetCapacity(toolBox, capacity);
+}
+
+void ScenarioRun::Money(const Tokens& args) {
+  host_.StandIns().capital.SetCapital(Player(args[0]), kMoneyCapitalType,
+                                      ParseInt(args[1], "amount"));
+}
+
+void ScenarioRun::Gathering(const Tokens& args) {
+  const ObjectId player = Player(args[0]);
+  if (args[1] != "on" && args[1] != "off") throw ScenarioError("usage: gathering PLAYER on|off");
+  host_.StandIns().gather.SetGathering(player, args[1] == "on");
+}
+
+void ScenarioRun::Gift(const Tokens& args) {
+  const ObjectId player = Player(args[0]);
+  HostKernel::GiftCard card;
+  card.card = ParseWrittenText(args[1]);
+  card.count = ParseInt(args[2], "count");
+  card.result = args.size() > 3 ? ParseInt(args[3], "result") : 1;
+  host_.Kernel().SetGiftCard(player, card);
+}
+
+void ScenarioRun::MenuAnswer(const Tokens& args) {
+  host_.Kernel().SetMenuAnswer(ParseInt(args[0], "answer"));
+}
+
+void ScenarioRun::Activity(const Tokens& args) {
+  RequireStarted("activity");
+  IModule* module = host_.LibraryModule(kActivitySystemName);
+  if (module == nullptr) throw ScenarioError("the library has no ActivitySystem");
+  DispatcherForType dispatcher(*static_cast<IActivitySystem*>(module),
+                               ParseInt(args[1], "activity type"));
+  CallOperation(host_.Kernel(), dispatcher, args[0], args[2], ParseWrittenText(args[3]));
+}
+
+void ScenarioRun::Call(const Tokens& args) {
+  IActivityRuleSystem* module = RuleModule(args[0]);
+  CallOperation(host_.Kernel(), *module, args[1], args[2], ParseWrittenText(args[3]));
+}
+
+void ScenarioRun::Rate(const Tokens& args) {
+  RequireStarted("rate");
+  const std::string& name = args[0];
+  if (name != kMultiPrizeSystemName && name != kDoubleExpSystemName &&
+      name != kBFActivitySystemName) {
+    throw ScenarioError(name + " answers no rate (MultiPrizeSystem, DoubleExpSystem or "
+                        "BFActivitySystem do)");
+  }
+  IModule* module = host_.LibraryModule(name);
+  if (module == nullptr) throw ScenarioError("the library has no module " + name);
+  const int id = ParseInt(args[1], "activity id");
+  const float rate = static_cast<IActivityRateSystem*>(module)->GetActivityRate(&host_.Kernel(), id);
+  host_.Log().Print("rate " + name + " " + std::to_string(id) + " " + FormatFloat(rate));
+}
+
+void ScenarioRun::Show(const Tokens& args) {
+  const ObjectId object = Object(args[0]);
+  const std::string& name = args[1];
+  ObjectStore& objects = host_.Kernel().Objects();
+  if (const HostValue* value = objects.PropertyValue(object, name)) {
+    host_.Log().Print("value " + args[0] + " " + name + " " + FormatValue(objects, *value));
+    return;
+  }
+  if (const std::vector<RecordRow>* rows = objects.RecordRows(object, name)) {
+    for (std::size_t row = 0; row < rows->size(); ++row) {
+      std::string line = "row " + args[0] + " " + name + " " + std::to_string(row);
+      for (const HostValue& cell : (*rows)[row]) line += " " + FormatValue(objects, cell);
+      host_.Log().Print(line);
+    }
+    return;
+  }
+  const GameObject* found = objects.Find(object);
+  auto data = found->data.find(name);
+  if (data != found->data.end()) {
+    host_.Log().Print("value " + args[0] + " " + name + " " + FormatValue(objects, data->second));
+    return;
+  }
+  throw ScenarioError(args[0] + " has no property, record or data value " + name);
+}
+
+}  // namespace
+
+ScenarioResult RunScenarioText(const std::string& scenarioText, const std::string& scenarioName,
+                               const ScenarioOptions& options) {
+  try {
+    ScenarioRun run(scenarioName, options);
+    return run.Run(scenarioText);
+  } catch (const std::exception& error) {
+    ScenarioResult result;
+    result.exitCode = 2;
+    result.errors = scenarioName + ":0: the host failed: " + error.what() + "\n";
+    return result;
+  }
+}
+
+ScenarioResult RunScenarioFile(const std::string& path, const ScenarioOptions& options) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  if (file) text << file.rdbuf();
+  if (!file || (!IsRegularFile(path))) {
+    ScenarioResult result;
+    result.exitCode = 2;
+    result.errors = path + ":0: cannot read the scenario file\n";
+    return result;
+  }
+  return RunScenarioText(text.str(), path, options);
+}

@@ -1,0 +1,86 @@
+// activity-host: runs scenario files against the activity library in the
+// reference host and prints the effects, one line each.
+//
+//   activity-host run [--library PATH] [--resources DIR] FILE...
+//   activity-host --version
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Host/HostPaths.h"
+#include "Host/ModuleLibrary.h"
+#include "Host/ScenarioRunner.h"
+#include "Interface/ModuleExports.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int Usage(const std::string& problem) {
+  if (!problem.empty()) std::cerr << "activity-host: " << problem << "\n";
+  std::cerr << "usage: activity-host run [--library PATH] [--resources DIR] FILE...\n"
+               "       activity-host --version\n";
+  return kUsageError;
+}
+
+int PrintVersion(const std::string& libraryPath) {
+  std::cout << "activity-host " << ACTIVITY_HOST_VERSION << " (module interface "
+            << FormatInterfaceVersion(kModuleInterfaceVersion) << ")\n";
+  if (libraryPath.empty()) {
+    std::cout << "library: none found\n";
+    return kUsageError;
+  }
+  int version = 0;
+  std::string error;
+  if (!ModuleLibrary::ReadVersion(libraryPath, version, error)) {
+    std::cout << "library " << libraryPath << ": " << error << "\n";
+    return kUsageError;
+  }
+  std::cout << "library " << libraryPath << " (module interface "
+            << FormatInterfaceVersion(version) << ")\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  ScenarioOptions options;
+  bool libraryGiven = false;
+  bool resourcesGiven = false;
+  std::vector<std::string> files;
+  if (args.empty()) return Usage("");
+  std::size_t i = 1;
+  const bool version = args[0] == "--version";
+  if (!version && args[0] != "run") return Usage("unknown command " + args[0]);
+  for (; i < args.size(); ++i) {
+    if (args[i] == "--library" || args[i] == "--resources") {
+      if (i + 1 >= args.size()) return Usage(args[i] + " needs a value");
+      (args[i] == "--library" ? options.libraryPath : options.resourceDir) = args[i + 1];
+      (args[i] == "--library" ? libraryGiven : resourcesGiven) = true;
+      ++i;
+    } else if (args[i].rfind("--", 0) == 0) {
+      return Usage("unknown option " + args[i]);
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (!libraryGiven) options.libraryPath = DefaultLibraryPath();
+  if (!resourcesGiven) options.resourceDir = DefaultResourceDir();
+  if (version) {
+    if (!files.empty()) return Usage("--version takes no files");
+    return PrintVersion(options.libraryPath);
+  }
+  if (files.empty()) return Usage("no scenario file");
+  if (options.libraryPath.empty()) return Usage("no library found; name one with --library");
+
+  int exitCode = 0;
+  for (const std::string& file : files) {
+    const ScenarioResult result = RunScenarioFile(file, options);
+    std::cout << result.output << std::flush;
+    std::cerr << result.errors << std::flush;
+    if (result.exitCode > exitCode) exitCode = result.exitCode;
+  }
+  return exitCode;
+}

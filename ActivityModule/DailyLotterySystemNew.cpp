@@ -459,8 +459,7 @@ bool DailyLotterySystemNew::Init(IKernel* kernel) {
 bool DailyLotterySystemNew::AfterInit(IKernel* kernel) {
   kernel->AddClassCallback(kPlayerClass, kLoadEvent, OnPlayerLoad, kCallbackPriority);
   kernel->AddCommandCallback(kPlayerClass, kPlayerLoadCommand, OnPlayerLoad, kCallbackPriority);
-  kernel->AddClassCallback(kPlayerClass, kCreateClassEvent, OnCreatePlayerClass,
-                           kCallbackPriority);
+  kernel->AddClassCallback(kPlayerClass, kCreateClassEvent, OnCreatePlayerClass, kCallbackPriority);
   kernel->AddClassCallback(kNpcClass, kLoadEvent, OnNpcLoad, kCallbackPriority);
   kernel->AddClassCallback(kNpcClass, kCreateClassEvent, OnCreateNpcClass, kCallbackPriority);
   kernel->AddClassCallback(kNpcClass, kSelectEvent, OnNpcSelect, kCallbackPriority);

@@ -1,0 +1,106 @@
+// The activity-host tool as a shell runs it: exit codes, the output on
+// standard output, the FILE:LINE messages on standard error, several files
+// in one call, and --version.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Runs activity-host with arguments (already shell-quoted where needed).
+ToolRun RunTool(const std::string& arguments) {
+  const std::string dir = ::testing::TempDir();
+  const std::string out = dir + "activity_host_out.txt";
+  const std::string err = dir + "activity_host_err.txt";
+  const std::string command =
+      std::string("'") + ACTIVITY_HOST_TOOL + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
+  const int status = std::system(command.c_str());
+  ToolRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  return run;
+}
+
+std::string WriteScenario(const std::string& name, const std::string& text) {
+  const std::string path = ::testing::TempDir() + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+TEST(ActivityHostToolTest, ExitCodesAndMessages) {
+  const std::string passing = WriteScenario("passing.scenario",
+                                            "start\nrate BFActivitySystem 2\n"
+                                            "expect rate BFActivitySystem 2 1\n");
+  const std::string failing = WriteScenario("failing.scenario",
+                                            "start\nrate BFActivitySystem 2\n"
+                                            "expect rate BFActivitySystem 2 7\n");
+  const std::string broken = WriteScenario("broken.scenario", "start\nadvance soon\n");
+  const std::string library = std::string("--library '") + ACTIVITY_MODULE_LIBRARY + "' ";
+  struct Case {
+    const char* what;
+    std::string arguments;
+    int exitCode;
+    std::string errorStart;
+  };
+  const std::vector<Case> cases = {
+      {"passing", "run " + library + passing, 0, ""},
+      {"default library and resources", "run " + passing, 0, ""},
+      {"failing expectation", "run " + library + failing, 1,
+       failing + ":3: expectation failed: expect rate BFActivitySystem 2 7\n"
+                 "  rate BFActivitySystem 2 1\n"},
+      {"cannot run", "run " + library + broken, 2, broken + ":2: bad duration soon"},
+      {"missing file", "run " + library + "/no/such.scenario", 2,
+       "/no/such.scenario:0: cannot read the scenario file"},
+      {"the worst of several files", "run " + library + failing + " " + passing + " " + broken, 2,
+       failing + ":3:"},
+      {"a library that is none", "run --library /no/such.so " + passing, 2,
+       passing + ":1: cannot load the library"},
+      {"no file", "run", 2, "activity-host: no scenario file"},
+      {"unknown option", "run --fast " + passing, 2, "activity-host: unknown option --fast"},
+      {"unknown command", "walk " + passing, 2, "activity-host: unknown command walk"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const ToolRun run = RunTool(test.arguments);
+    EXPECT_EQ(run.exitCode, test.exitCode) << run.err;
+    EXPECT_EQ(run.err.rfind(test.errorStart, 0), 0u) << run.err;
+  }
+  const ToolRun twice = RunTool("run " + library + passing + " " + passing);
+  EXPECT_EQ(twice.exitCode, 0);
+  const std::string once = RunTool("run " + library + passing).out;
+  EXPECT_EQ(twice.out, once + once) << "each file prints its own lines in order";
+}
+
+TEST(ActivityHostToolTest, VersionNamesTheHostAndTheLibraryInterface) {
+  const ToolRun run = RunTool(std::string("--version --library '") + ACTIVITY_MODULE_LIBRARY + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("activity-host " ACTIVITY_PROJECT_VERSION " (module interface 0x20010011)\n", 0),
+            0u)
+      << run.out;
+  EXPECT_NE(run.out.find(std::string("library ") + ACTIVITY_MODULE_LIBRARY +
+                         " (module interface 0x20010011)\n"),
+            std::string::npos)
+      << run.out;
+  const ToolRun wrong =
+      RunTool(std::string("--version --library '") + HOST_FAKE_WRONG_VERSION_LIBRARY + "'");
+  EXPECT_NE(wrong.out.find("(module interface 0x12345678)"), std::string::npos) << wrong.out;
+}
+
+}  // namespace

@@ -520,9 +520,7 @@ void ScenarioRun::Give(const Tokens& args) {
   if (count < 1) throw ScenarioError("the count must be 1 or more");
   ContainerBaseStandIn& container = host_.StandIns().container;
   if (!container.GiveItems(toolBox, item, count)) {
-    throw ScenarioError("the ToolBox of " + args[0] + " has room for " +
-                        std::to_string(container.Capacity(toolBox) - container.ItemCount(toolBox)) +
-                        " more items");
+    throw ScenarioError("the items could not be placed into the ToolBox of " + args[0]);
   }
 }
 

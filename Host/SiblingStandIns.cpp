@@ -80,7 +80,6 @@ int ContainerBaseStandIn::Remove(const ObjectId& container, int configNumber, in
 
 bool ContainerBaseStandIn::GiveItems(const ObjectId& container, int configNumber, int count) {
   if (!IsContainer(container) || configNumber < 1 || count < 0) return false;
-  if (ItemCount(container) + static_cast<long long>(count) > Capacity(container)) return false;
   const ObjectId owner = OwnerOf(container);
   for (int i = 0; i < count; ++i) {
     ObjectId item;

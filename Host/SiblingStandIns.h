@@ -30,7 +30,8 @@ class ContainerBaseStandIn final : public IContainerBaseSystem {
   int Capacity(const ObjectId& container) const;
   int ItemCount(const ObjectId& container) const;
   // Host side: count new items of config into the container, each firing
-  // "OnAfterAdd". False (nothing placed) when they do not all fit.
+  // "OnAfterAdd". The host places them whatever the capacity (a scenario may
+  // fill a box beyond it); only the library's placements are refused.
   bool GiveItems(const ObjectId& container, int configNumber, int count);
   // Host side: removes count items of config, each firing "OnRemove". False
   // (nothing removed) when the container holds fewer.

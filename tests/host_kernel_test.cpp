@@ -502,11 +502,12 @@ TEST_F(HostKernelTest, TheBagHoldsItsCapacityAndFiresItsEvents) {
   EXPECT_EQ(bag.RemoveItem(&kernel_, box, 30001, 5), 2);
   EXPECT_EQ(bag.RemoveItem(&kernel_, box, 30001, 1), 0);
   EXPECT_FALSE(kernel_.Exists(first)) << "removed items are gone";
-  EXPECT_TRUE(bag.GiveItems(box, 7, 2));
-  EXPECT_FALSE(bag.GiveItems(box, 7, 1)) << "no room";
-  EXPECT_FALSE(bag.TakeItems(box, 7, 3)) << "only two held";
-  EXPECT_TRUE(bag.TakeItems(box, 7, 2));
-  EXPECT_EQ(seen.size(), 8u) << "one event per item placed or removed";
+  EXPECT_TRUE(bag.GiveItems(box, 7, 3)) << "the host fills a box beyond its capacity";
+  EXPECT_EQ(bag.CanPlaceItem(&kernel_, box, third, 0), 0);
+  EXPECT_FALSE(bag.TakeItems(box, 7, 4)) << "only three held";
+  EXPECT_TRUE(bag.TakeItems(box, 7, 3));
+  EXPECT_EQ(bag.CanPlaceItem(&kernel_, box, third, 0), 1);
+  EXPECT_EQ(seen.size(), 10u) << "one event per item placed or removed";
   EXPECT_EQ(log_.Output(),
             "bag+ Alice 30001\nbag+ Alice 30001\nbag- Alice 30001 2\n");
   calls = nullptr;

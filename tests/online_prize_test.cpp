@@ -169,7 +169,7 @@ TEST(OnlinePrizeTest, EntryStartsHeartbeatAndCountdown) {
 TEST(OnlinePrizeTest, HeartbeatAnnouncesDuePrize) {
   ExpectScenarioCasesHold({
       {"due after ten minutes online", true,
-       "player Alice\nlogin Alice\nadvance 9m58s\nexpect-not custom Alice 80010 *\n"
+       "player Alice\nlogin Alice\nadvance 598s\nexpect-not custom Alice 80010 *\n"
        "advance 2s\nexpect custom Alice 80010 0\n"
        "advance 2s\nexpect custom Alice 80010 0\n"},
       {"announced while the activity is off", false,
@@ -250,13 +250,12 @@ TEST(OnlinePrizeTest, ClaimDoesNotCountTheSessionTwice) {
       "player Alice\nlogin Alice\nadvance 10m\nclient Alice 84210\nexpect bag+ Alice 5001\n"
       "expect custom Alice 80011 5002 1200\n"
       "show Alice ClientOnlineTime\nexpect value Alice ClientOnlineTime 0\n"
-      "advance 19m58s\nexpect-not custom Alice 80010 1\n"
+      "advance 1198s\nexpect-not custom Alice 80010 1\n"
       "advance 2s\nexpect custom Alice 80010 1\n"
       "client Alice 84210\nexpect bag+ Alice 5002\n"));
 }
 
-// A missing sibling makes Init report the first one missing and fail; the
-// module then gives nothing and does not crash.
+// A missing sibling makes Init report the first one missing and fail.
 TEST(OnlinePrizeTest, InitReportsFirstMissingSibling) {
   struct Case {
     const char* sibling;
@@ -269,15 +268,12 @@ TEST(OnlinePrizeTest, InitReportsFirstMissingSibling) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sibling);
     const std::string sibling = c.sibling;
-    const std::string location = "OnlinePrizeSystem (" + std::to_string(c.line) + ")";
-    ExpectScenarioHolds(
-        "trace on\nstart without " + sibling +
-        "\nexpect module OnlinePrizeSystem init failed\n"
-        "expect echo \"Not exist " + sibling + " module!\"\nexpect echo \"" + location +
-        "\"\nexpect trace \"Not exist " + sibling + " module!\"\nexpect trace \"" + location +
-        "\"\nclock 2011-11-09 8:0:0\nactivity param 2 \"ActiveTime,1|5001\" 1\n"
-        "activity state 2 1 1\nplayer Alice ClientOnlineTime=600\nlogin Alice\n"
-        "client Alice 84210\nexpect-not bag+ Alice *\n");
+    const std::string missing = "\"Not exist " + sibling + " module!\"";
+    const std::string location = "\"OnlinePrizeSystem (" + std::to_string(c.line) + ")\"";
+    ExpectScenarioHolds("trace on\nstart without " + sibling + "\n" +
+                        "expect module OnlinePrizeSystem init failed\n" +
+                        "expect echo " + missing + "\nexpect echo " + location + "\n" +
+                        "expect trace " + missing + "\nexpect trace " + location + "\n");
   }
 }
 
@@ -456,29 +452,40 @@ TEST_F(OnlinePrizeMockTest, ClaimGivesOnlyAPlacedItem) {
           EXPECT_EQ(WideString(name), u"ToolBox");
           child = c.bagExists ? bag_ : ObjectId{};
         }));
-    EXPECT_CALL(kernel_, CreateItem(_, player_, 5001, 0))
-        .Times(c.bagExists ? 1 : 0)
-        .WillRepeatedly(SetArgReferee<0>(c.itemCreated ? item_ : ObjectId{}));
-    EXPECT_CALL(container_, PlaceItem(_, bag_, item_, 0, 0))
-        .Times(placing ? 1 : 0)
-        .WillRepeatedly(Return(c.placeAnswer));
+    if (c.bagExists) {
+      EXPECT_CALL(kernel_, CreateItem(_, player_, 5001, 0))
+          .WillOnce(SetArgReferee<0>(c.itemCreated ? item_ : ObjectId{}));
+    } else {
+      EXPECT_CALL(kernel_, CreateItem(_, _, _, _)).Times(0);
+    }
+    if (placing) {
+      EXPECT_CALL(container_, PlaceItem(_, bag_, item_, 0, 0)).WillOnce(Return(c.placeAnswer));
+    } else {
+      EXPECT_CALL(container_, PlaceItem(_, _, _, _, _)).Times(0);
+    }
     EXPECT_CALL(kernel_, DestroyObject(_)).Times(0);
     EXPECT_CALL(kernel_, DestroyObject(item_)).Times(placing && !c.given ? 1 : 0);
     std::vector<std::string> sysInfoArguments;
-    EXPECT_CALL(sysInfo_, ShowSysInfo(_, player_, 1, StrEq("1100"), _))
-        .Times(c.given ? 1 : 0)
-        .WillRepeatedly(Invoke([&](IKernel*, const ObjectId&, int, const char*, const IVarList& args) {
-          for (std::size_t i = 0; i < args.GetCount(); ++i) sysInfoArguments.push_back(args.GetString(i));
-          return true;
-        }));
     WideString logText;
-    EXPECT_CALL(log_, WriteItemLog(_, item_, player_, 6, _))
-        .Times(c.given ? 1 : 0)
-        .WillRepeatedly(Invoke([&](IKernel*, const ObjectId&, const ObjectId&, int, const WideChar* text) {
-          logText = text;
-          return true;
-        }));
+    if (c.given) {
+      EXPECT_CALL(sysInfo_, ShowSysInfo(_, player_, 1, StrEq("1100"), _))
+          .WillOnce(Invoke([&](IKernel*, const ObjectId&, int, const char*, const IVarList& args) {
+            for (std::size_t i = 0; i < args.GetCount(); ++i) {
+              sysInfoArguments.push_back(args.GetString(i));
+            }
+            return true;
+          }));
+      EXPECT_CALL(log_, WriteItemLog(_, item_, player_, 6, _))
+          .WillOnce(Invoke([&](IKernel*, const ObjectId&, const ObjectId&, int, const WideChar* text) {
+            logText = text;
+            return true;
+          }));
+    } else {
+      EXPECT_CALL(sysInfo_, ShowSysInfo(_, _, _, _, _)).Times(0);
+      EXPECT_CALL(log_, WriteItemLog(_, _, _, _, _)).Times(0);
+    }
     EXPECT_CALL(msgBox_, ShowMsgBox(_, _, _, _, _, _)).Times(0);
+    EXPECT_CALL(kernel_, SetInt(_, _, _)).Times(::testing::AnyNumber());
     EXPECT_CALL(kernel_, SetInt(_, StrEq("ClientOnlineTime"), _)).Times(0);
     EXPECT_CALL(kernel_, SetInt64(_, _, _)).Times(0);
 

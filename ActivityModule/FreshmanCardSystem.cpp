@@ -114,10 +114,9 @@ int CappedCount(int count) {
 }
 
 void SendGiftMail(IKernel* kernel, const WideChar* name, int configId, int count) {
-  const std::string content = std::string(kMailContent) + kMailFieldSeparator +
-                              ToSystemText(name) + kMailFieldSeparator +
-                              CurrentTimeText(kernel, false) + kMailFieldSeparator + "{" +
-                              IntToString(configId) + "}";
+  const std::string content = std::string(kMailContent) + kMailFieldSeparator + ToSystemText(name) +
+                              kMailFieldSeparator + CurrentTimeText(kernel, false) +
+                              kMailFieldSeparator + "{" + IntToString(configId) + "}";
   const WideString title = MultiByteToWideString(kMailTitle, kSystemCodePage);
   const WideString wideContent = MultiByteToWideString(content, kSystemCodePage);
   const WideString attachment = JoinWideFields(IntToWideString(configId), IntToWideString(count),
@@ -129,10 +128,9 @@ void SendGiftMail(IKernel* kernel, const WideChar* name, int configId, int count
 
 void WriteGiftLog(IKernel* kernel, const ObjectId& player, int configId, int count) {
   const WideString name = PlayerName(kernel, player);
-  const WideString text = name + kGiftLogGot +
-                          MultiByteToWideString(CurrentTimeText(kernel, false), kSystemCodePage) +
-                          kGiftLogConfig + IntToWideString(configId) + kGiftLogAmount +
-                          IntToWideString(count);
+  const WideString text =
+      name + kGiftLogGot + MultiByteToWideString(CurrentTimeText(kernel, false), kSystemCodePage) +
+      kGiftLogConfig + IntToWideString(configId) + kGiftLogAmount + IntToWideString(count);
   logSystem->WritePlayerLog(kernel, name.c_str(), kGiftLogType, text.c_str());
 }
 
@@ -246,8 +244,7 @@ bool FreshmanCardSystem::Init(IKernel* kernel) {
 }
 
 bool FreshmanCardSystem::AfterInit(IKernel* kernel) {
-  kernel->AddClassCallback(kPlayerClass, kCreateClassEvent, OnCreatePlayerClass,
-                           kCallbackPriority);
+  kernel->AddClassCallback(kPlayerClass, kCreateClassEvent, OnCreatePlayerClass, kCallbackPriority);
   kernel->AddClassCallback(kPlayerClass, kLoadEvent, OnPlayerEntry, kEntryCallbackPriority);
   kernel->AddClassCallback(kPlayerClass, kContinueEvent, OnPlayerEntry, kEntryCallbackPriority);
   kernel->AddClassCallback(kSceneClass, kQueryGiftEvent, OnQueryGift, kCallbackPriority);

@@ -1,0 +1,607 @@
+// Newcomer gift cards (FreshmanCardSystem), run as a host runs them: each
+// case is a small scenario for the reference host on a freshly loaded
+// library, with a "Gift.ini" of its own where the case needs one. The
+// answers of the kernel's gift operations that the reference host never
+// gives (a refused query or claim) run against a mock kernel.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Host/ScenarioRunner.h"
+#include "Interface/ISiblingModules.h"
+#include "Interface/ModuleExports.h"
+#include "Utility/VarList.h"
+#include "tests/support/MockKernel.h"
+
+namespace {
+
+using ::testing::_;
+using ::testing::ElementsAreArray;
+using ::testing::Invoke;
+using ::testing::NiceMock;
+using ::testing::Return;
+using ::testing::StrEq;
+
+constexpr const char* kBundledResources = ACTIVITY_SOURCE_DIR "/examples/resources";
+
+constexpr const char* kGiftListTrace =
+    "trace \"FreshmanCardSystem::LoadResource:Freshman Gift List\"";
+constexpr const char* kGiftTrace = "trace \"FreshmanCardSystem::CheckRequestFreshCardRes:Gift:\"";
+constexpr const char* kClosedTrace =
+    "trace \"FreshmanCardSystem::CheckRequestFreshCardRes:FreshmanCard Close\"";
+constexpr const char* kNoItemsTrace =
+    "trace \"FreshmanCardSystem::CheckRequestFreshCardRes:Gift Num < 1\"";
+constexpr const char* kZeroConfigTrace =
+    "trace \"FreshmanCardSystem::IsFreshmanGift:ConfigID Is 0\"";
+constexpr const char* kNotGiftTrace =
+    "trace \"FreshmanCardSystem::CheckRequestFreshCardRes:Is Not Gift\"";
+constexpr const char* kClaimFailedTrace =
+    "trace \"FreshmanCardSystem::CheckGetFreshCardRes:Result Is Failed\"";
+constexpr const char* kQuerySuccessTrace =
+    "trace \"FreshmanCardSystem::RequestFreshCardStatus:QueryGift Success\"";
+constexpr const char* kGetSuccessTrace =
+    "trace \"FreshmanCardSystem::GetFreshCard:GetGift Success\"";
+
+// A resource directory of the test's own, holding "Gift.ini" with the given
+// text; without text it holds no "Gift.ini".
+class ResourceDir {
+ public:
+  explicit ResourceDir(const std::optional<std::string>& giftIni)
+      : path_(std::filesystem::path(::testing::TempDir()) / "freshman_card_resources") {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+    if (giftIni.has_value()) std::ofstream(path_ / "Gift.ini", std::ios::binary) << *giftIni;
+  }
+  ResourceDir(const ResourceDir&) = delete;
+  ResourceDir& operator=(const ResourceDir&) = delete;
+  ~ResourceDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+  std::string Path() const { return path_.string() + "/"; }
+  std::filesystem::path GiftIniPath() const { return path_ / "Gift.ini"; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The output of one scenario, line by line.
+struct HostRun {
+  int exitCode = 0;
+  std::string errors;
+  std::vector<std::string> lines;
+
+  // The lines that begin with prefix, in order.
+  std::vector<std::string> Select(const std::string& prefix) const {
+    std::vector<std::string> selected;
+    for (const std::string& line : lines) {
+      if (line.rfind(prefix, 0) == 0) selected.push_back(line);
+    }
+    return selected;
+  }
+  bool Has(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  std::string Text() const {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  }
+};
+
+// Runs the commands in a fresh host, with trace lines on.
+HostRun RunScenario(const std::vector<std::string>& commands,
+                    const std::string& resourceDir = kBundledResources) {
+  std::string text = "trace on\n";
+  for (const std::string& command : commands) text += command + "\n";
+  const ScenarioResult result = RunScenarioText(
+      text, "freshman_card_test", ScenarioOptions{ACTIVITY_MODULE_LIBRARY, resourceDir});
+  HostRun run;
+  run.exitCode = result.exitCode;
+  run.errors = result.errors;
+  std::istringstream output(result.output);
+  for (std::string line; std::getline(output, line);) run.lines.push_back(line);
+  return run;
+}
+
+// The getgift lines with the token, the host's own number, left out:
+// "getgift PLAYER \"CARD\" COUNT".
+std::vector<std::string> Claims(const HostRun& run) {
+  std::vector<std::string> claims;
+  for (const std::string& line : run.Select("getgift ")) {
+    const std::size_t player = line.find(' ');
+    const std::size_t token = line.find(' ', player + 1);
+    const std::size_t card = line.find(' ', token + 1);
+    claims.push_back(line.substr(0, token) + line.substr(card));
+  }
+  return claims;
+}
+
+std::string Trace(const std::string& text) { return "trace \"" + text + "\""; }
+
+// True for a trace line of a decimal number, such as trace "-7".
+bool IsTracedNumber(const std::string& line) {
+  const std::string prefix = "trace \"";
+  if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 2 || line.back() != '"') {
+    return false;
+  }
+  std::size_t digit = prefix.size();
+  if (line[digit] == '-') ++digit;
+  if (digit >= line.size() - 1) return false;
+  for (; digit < line.size() - 1; ++digit) {
+    if (line[digit] < '0' || line[digit] > '9') return false;
+  }
+  return true;
+}
+
+// What one card claims: the limit from "Gift.ini" caps the count asked for;
+// card texts that read as 0 and cards without items are not claimed, while a
+// card number missing from the gift list is. A claim of 0 items is answered
+// but mails nothing.
+TEST(FreshmanCardSystemTest, QueryAnswerClaimsCappedCount) {
+  struct Case {
+    const char* name;
+    const char* limitLine;  // the [freshmangiftlimit] item, or null for none
+    const char* card;
+    int count;
+    const char* claim;  // the expected getgift line without token, or null
+    bool mailed;
+    std::vector<std::string> traces;  // trace lines expected as well
+  };
+  const std::vector<Case> cases = {
+      {"limit 2 caps 5", "MAXGETAMOUNT=2", "10001", 5, "getgift Alice \"10001\" 2", true, {}},
+      {"no limit claims 5", nullptr, "10001", 5, "getgift Alice \"10001\" 5", true, {}},
+      {"limit -1 is no limit", "MAXGETAMOUNT=-1", "10001", 5, "getgift Alice \"10001\" 5", true,
+       {}},
+      {"limit 0 claims 0", "MAXGETAMOUNT=0", "10001", 5, "getgift Alice \"10001\" 0", false,
+       {kNoItemsTrace}},
+      {"a negative limit asks for nothing", "MAXGETAMOUNT=-4", "10001", 5,
+       "getgift Alice \"10001\" 0", false, {kNoItemsTrace}},
+      {"below the limit", "MAXGETAMOUNT=3", "10001", 2, "getgift Alice \"10001\" 2", true, {}},
+      {"at the limit", "MAXGETAMOUNT=3", "10001", 3, "getgift Alice \"10001\" 3", true, {}},
+      {"a limit beyond 32 bits saturates", "MAXGETAMOUNT=99999999999", "10001", 2147483647,
+       "getgift Alice \"10001\" 2147483647", true, {}},
+      {"card not in the list", "MAXGETAMOUNT=2", "777", 1, "getgift Alice \"777\" 1", true, {}},
+      {"card text is passed as written", nullptr, "0012x", 1, "getgift Alice \"0012x\" 1", true,
+       {}},
+      {"card 0", nullptr, "0", 2, nullptr, false,
+       {kZeroConfigTrace, kNotGiftTrace, Trace("Alice"), Trace("0")}},
+      {"card abc", nullptr, "abc", 2, nullptr, false,
+       {kZeroConfigTrace, kNotGiftTrace, Trace("Alice"), Trace("abc")}},
+      {"no items", nullptr, "10001", 0, nullptr, false, {kNoItemsTrace, Trace("Alice")}},
+      {"negative items", "MAXGETAMOUNT=2", "10001", -3, nullptr, false, {kNoItemsTrace}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string giftIni = "[freshmangift]\ncard=10001\n";
+    if (c.limitLine != nullptr) {
+      giftIni += std::string("[freshmangiftlimit]\n") + c.limitLine + "\n";
+    }
+    const ResourceDir resources(giftIni);
+    const HostRun run = RunScenario(
+        {"start", "activity state 1 1 1", "player Alice",
+         "gift Alice " + std::string(c.card) + " " + std::to_string(c.count), "login Alice"},
+        resources.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+
+    if (c.claim == nullptr) {
+      EXPECT_THAT(Claims(run), ::testing::IsEmpty());
+    } else {
+      EXPECT_THAT(Claims(run), ElementsAreArray({std::string(c.claim)}));
+    }
+    EXPECT_EQ(run.Select("letter ").size(), c.mailed ? 1u : 0u) << run.Text();
+    EXPECT_EQ(run.Select("playerlog ").size(), c.mailed ? 1u : 0u) << run.Text();
+    // The answer is traced with the card and count the service gave.
+    EXPECT_THAT(run.lines, ::testing::IsSupersetOf({std::string(kGiftTrace), Trace(c.card),
+                                                    Trace(std::to_string(c.count))}));
+    for (const std::string& trace : c.traces) {
+      EXPECT_TRUE(run.Has(trace)) << trace << "\n" << run.Text();
+    }
+  }
+}
+
+// A confirmed claim becomes one system mail and one game-log record with
+// exactly these texts; a claim the service refuses sends neither.
+TEST(FreshmanCardSystemTest, ClaimAnswerMailsAndLogsTheGift) {
+  struct Case {
+    const char* name;
+    const char* player;
+    const char* card;
+    int count;
+    int result;
+    const char* letter;     // null: no mail
+    const char* playerLog;  // null: no log
+  };
+  const std::vector<Case> cases = {
+      {"card 123, two items", "Alice", "123", 2, 1,
+       "letter L\"System\" L\"Alice\" L\"SystemMail_Title_000005\" "
+       "L\"SystemMail_Content_000005#Alice#2011-11-9 8:5:9#{123}\" L\"123,2,0,0,;\" 5 L\"\"",
+       "playerlog L\"Alice\" 1051 "
+       "L\"Alicehas got freshman card at 2011-11-9 8:5:9itemconfigID: 123itemAmount: 2\""},
+      {"any result above 0 succeeds", "Alice", "10001", 1, 7,
+       "letter L\"System\" L\"Alice\" L\"SystemMail_Title_000005\" "
+       "L\"SystemMail_Content_000005#Alice#2011-11-9 8:5:9#{10001}\" L\"10001,1,0,0,;\" 5 L\"\"",
+       "playerlog L\"Alice\" 1051 "
+       "L\"Alicehas got freshman card at 2011-11-9 8:5:9itemconfigID: 10001itemAmount: 1\""},
+      {"the card text is read as a number", "Alice", "0012x", 3, 1,
+       "letter L\"System\" L\"Alice\" L\"SystemMail_Title_000005\" "
+       "L\"SystemMail_Content_000005#Alice#2011-11-9 8:5:9#{12}\" L\"12,3,0,0,;\" 5 L\"\"",
+       "playerlog L\"Alice\" 1051 "
+       "L\"Alicehas got freshman card at 2011-11-9 8:5:9itemconfigID: 12itemAmount: 3\""},
+      {"a Chinese name", "张三", "123", 2, 1,
+       "letter L\"System\" L\"张三\" L\"SystemMail_Title_000005\" "
+       "L\"SystemMail_Content_000005#张三#2011-11-9 8:5:9#{123}\" L\"123,2,0,0,;\" 5 L\"\"",
+       "playerlog L\"张三\" 1051 "
+       "L\"张三has got freshman card at 2011-11-9 8:5:9itemconfigID: 123itemAmount: 2\""},
+      {"result 0 is refused", "Alice", "123", 2, 0, nullptr, nullptr},
+      {"a negative result is refused", "Alice", "123", 2, -1, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string player = c.player;
+    const HostRun run =
+        RunScenario({"start", "clock 2011-11-09 8:5:9", "activity state 1 1 1", "player " + player,
+                     "gift " + player + " " + c.card + " " + std::to_string(c.count) + " " +
+                         std::to_string(c.result),
+                     "login " + player});
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+    ASSERT_EQ(Claims(run).size(), 1u) << run.Text();
+    EXPECT_TRUE(run.Has(kGetSuccessTrace)) << run.Text();
+    if (c.letter == nullptr) {
+      EXPECT_THAT(run.Select("letter "), ::testing::IsEmpty());
+      EXPECT_THAT(run.Select("playerlog "), ::testing::IsEmpty());
+      EXPECT_TRUE(run.Has(kClaimFailedTrace)) << run.Text();
+    } else {
+      EXPECT_THAT(run.Select("letter "), ElementsAreArray({std::string(c.letter)}));
+      EXPECT_THAT(run.Select("playerlog "), ElementsAreArray({std::string(c.playerLog)}));
+    }
+  }
+}
+
+// The gift service is asked on every entry ("OnLoad", "OnContinue"), open or
+// closed; its answers are handled only while the activity state is 1 or more.
+TEST(FreshmanCardSystemTest, ClosedActivityDropsAnswers) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> stateCommands;
+    const char* entry;
+    bool open;
+  };
+  const std::vector<Case> cases = {
+      {"never opened", {}, "login Alice", false},
+      {"state 1", {"activity state 1 1 1"}, "login Alice", true},
+      {"state 2 also runs", {"activity state 1 2 1"}, "login Alice", true},
+      {"closed again", {"activity state 1 1 1", "activity state 1 0 1"}, "login Alice", false},
+      {"negative state", {"activity state 1 -1 1"}, "login Alice", false},
+      {"continued session, open", {"activity state 1 1 1"}, "event Alice OnContinue", true},
+      {"continued session, closed", {}, "event Alice OnContinue", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> commands = {"start"};
+    commands.insert(commands.end(), c.stateCommands.begin(), c.stateCommands.end());
+    commands.insert(commands.end(), {"player Alice", "gift Alice 10001 2", c.entry});
+    const HostRun run = RunScenario(commands);
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+
+    EXPECT_THAT(run.Select("querygift "), ElementsAreArray({std::string("querygift Alice")}));
+    EXPECT_TRUE(run.Has(kQuerySuccessTrace)) << run.Text();
+    EXPECT_EQ(run.Has(kClosedTrace), !c.open) << run.Text();
+    EXPECT_EQ(Claims(run).size(), c.open ? 1u : 0u) << run.Text();
+    EXPECT_EQ(run.Select("letter ").size(), c.open ? 1u : 0u) << run.Text();
+  }
+}
+
+// "Gift.ini" at Init: the gift list is traced in ascending order without
+// repeats, section and key names must match exactly, the last limit wins,
+// and a file that cannot be read is reported and leaves claims unlimited.
+TEST(FreshmanCardSystemTest, GiftFileLoad) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> giftIni;  // none: no file
+    bool readable;
+    std::vector<std::string> listed;  // traced list after the header line
+    int claimed;                      // what a card of 5 items claims
+  };
+  const std::vector<Case> cases = {
+      {"missing file", std::nullopt, false, {}, 5},
+      {"ascending, each once", "[freshmangift]\nc=30\nb=10\na=20\nd=10\n", true,
+       {"10", "20", "30"}, 5},
+      {"a value that is no number lists 0", "[freshmangift]\nx=abc\ny=-7\n", true, {"-7", "0"}, 5},
+      {"section names compare exactly",
+       "[FreshmanGift]\nx=5\n[FRESHMANGIFTLIMIT]\nMAXGETAMOUNT=2\n", true, {}, 5},
+      {"key names compare exactly", "[freshmangiftlimit]\nmaxgetamount=2\n", true, {}, 5},
+      {"the last limit wins", "[freshmangiftlimit]\nMAXGETAMOUNT=2\nMAXGETAMOUNT=4\nOTHER=1\n",
+       true, {}, 4},
+      {"a repeated section continues the first",
+       "[freshmangift]\na=1\n[other]\nb=2\n[freshmangift]\nc=3\n", true, {"1", "3"}, 5},
+      {"empty file", "", true, {}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ResourceDir resources(c.giftIni);
+    const HostRun run = RunScenario(
+        {"start", "activity state 1 1 1", "player Alice", "gift Alice 10001 5", "login Alice"},
+        resources.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+    EXPECT_TRUE(run.Has("module FreshmanCardSystem init ok")) << run.Text();
+
+    const std::vector<std::string> report = {
+        "echo \"FreshmanCardModule！load Gift.ini error\"",
+        "echo \".\\\\FreshmanCardSystem (386)\"",
+        "trace \"FreshmanCardModule！load Gift.ini error\"",
+        "trace \".\\\\FreshmanCardSystem (386)\"",
+    };
+    const auto header = std::find(run.lines.begin(), run.lines.end(), kGiftListTrace);
+    if (c.readable) {
+      ASSERT_NE(header, run.lines.end()) << run.Text();
+      // The list is the run of traced numbers right after the header.
+      std::vector<std::string> listed;
+      for (auto line = header + 1; line != run.lines.end() && IsTracedNumber(*line); ++line) {
+        listed.push_back(line->substr(7, line->size() - 8));
+      }
+      EXPECT_EQ(listed, c.listed);
+      EXPECT_FALSE(run.Has(report[0])) << run.Text();
+    } else {
+      EXPECT_EQ(header, run.lines.end()) << run.Text();
+      const auto reported = std::search(run.lines.begin(), run.lines.end(), report.begin(),
+                                        report.end());
+      EXPECT_NE(reported, run.lines.end()) << run.Text();
+    }
+    EXPECT_THAT(Claims(run),
+                ElementsAreArray({"getgift Alice \"10001\" " + std::to_string(c.claimed)}));
+  }
+}
+
+// A "Gift.ini" that exists but cannot be read (here a directory of that
+// name) is reported like a missing one.
+TEST(FreshmanCardSystemTest, UnreadableGiftFileIsReported) {
+  const ResourceDir resources(std::nullopt);
+  std::filesystem::create_directory(resources.GiftIniPath());
+  const HostRun run = RunScenario({"start"}, resources.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+  EXPECT_TRUE(run.Has("echo \"FreshmanCardModule！load Gift.ini error\"")) << run.Text();
+  EXPECT_FALSE(run.Has(kGiftListTrace)) << run.Text();
+  EXPECT_TRUE(run.Has("module FreshmanCardSystem init ok")) << run.Text();
+}
+
+// Without LogSystem or LetterSystem, Init reports the first missing module
+// at its own location and fails; entries after that change nothing.
+TEST(FreshmanCardSystemTest, MissingSiblingFailsInit) {
+  struct Case {
+    const char* missing;
+    const char* location;
+  };
+  const std::vector<Case> cases = {
+      {"LogSystem", ".\\\\FreshmanCardSystem (29)"},
+      {"LetterSystem", ".\\\\FreshmanCardSystem (30)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    const std::string missing = c.missing;
+    const HostRun run = RunScenario({"start without " + missing, "activity state 1 1 1",
+                                     "player Alice", "gift Alice 10001 2", "login Alice"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+    EXPECT_TRUE(run.Has("module FreshmanCardSystem init failed")) << run.Text();
+    const std::string message = "\"Not exist " + missing + " module!\"";
+    const std::string location = std::string("\"") + c.location + "\"";
+    const std::vector<std::string> report = {"echo " + message, "echo " + location,
+                                             "trace " + message, "trace " + location};
+    EXPECT_NE(std::search(run.lines.begin(), run.lines.end(), report.begin(), report.end()),
+              run.lines.end())
+        << run.Text();
+    EXPECT_THAT(run.Select("letter "), ::testing::IsEmpty());
+  }
+}
+
+class MockLogSystem : public ILogSystem {
+ public:
+  MOCK_METHOD(bool, WriteItemLog,
+              (IKernel*, const ObjectId&, const ObjectId&, int, const WideChar*), (override));
+  MOCK_METHOD(bool, WritePlayerLog, (IKernel*, const WideChar*, int, const WideChar*), (override));
+};
+
+class MockLetterSystem : public ILetterSystem {
+ public:
+  MOCK_METHOD(bool, SendLetter,
+              (IKernel*, const WideChar*, const WideChar*, const WideChar*, const WideChar*,
+               const WideChar*, int, const WideChar*),
+              (override));
+};
+
+// The built library, loaded for one test and unloaded after it, so that the
+// module's process-wide state starts fresh.
+class LoadedLibrary {
+ public:
+  LoadedLibrary() : handle_(dlopen(ACTIVITY_MODULE_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {}
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+  ~LoadedLibrary() {
+    if (handle_ != nullptr) dlclose(handle_);
+  }
+
+  // The module of that name, created through its creator; null when the
+  // library or the module is missing.
+  IModule* CreateModule(const char* name) const {
+    if (handle_ == nullptr) return nullptr;
+    auto getCreators = reinterpret_cast<QvGameLogic_GetModuleCreatorFunction>(
+        dlsym(handle_, kGetModuleCreatorSymbol));
+    if (getCreators == nullptr) return nullptr;
+    for (IModuleCreator* creator = getCreators(); creator != nullptr; creator = creator->next) {
+      if (std::string(creator->GetName()) == name) return creator->Create();
+    }
+    return nullptr;
+  }
+
+ private:
+  void* handle_;
+};
+
+struct Registration {
+  std::string className;
+  std::string eventName;
+  EventCallback callback;
+  int priority;
+};
+
+// The module between a mock kernel and mock siblings: the kernel records the
+// registrations and every trace line; one player, Alice, is online.
+class FreshmanCardMockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ON_CALL(kernel_, GetResourcePath()).WillByDefault(Return(kResourcePath.c_str()));
+    ON_CALL(kernel_, FindLogicModule(_)).WillByDefault(Invoke([this](const char* name) {
+      const std::string wanted = name;
+      if (wanted == "LogSystem") return static_cast<IModule*>(&log_);
+      if (wanted == "LetterSystem") return static_cast<IModule*>(&letter_);
+      return static_cast<IModule*>(nullptr);
+    }));
+    ON_CALL(kernel_, AddClassCallback(_, _, _, _))
+        .WillByDefault(Invoke([this](const char* className, const char* eventName,
+                                     EventCallback callback, int priority) {
+          registrations_.push_back({className, eventName, callback, priority});
+          return true;
+        }));
+    ON_CALL(kernel_, Trace(_)).WillByDefault(Invoke([this](const char* text) {
+      traces_.push_back(text);
+    }));
+    ON_CALL(kernel_, QueryWideStr(alice_, StrEq("Name"))).WillByDefault(Return(u"Alice"));
+    ON_CALL(kernel_, FindPlayer(_, _)).WillByDefault(Invoke([this](ObjectId& player,
+                                                                   const WideChar* name) {
+      player = std::u16string(name) == u"Alice" ? alice_ : ObjectId{};
+    }));
+    ON_CALL(kernel_, Exists(_)).WillByDefault(Invoke([this](const ObjectId& object) {
+      return object == alice_ || object == scene_;
+    }));
+
+    module_ = static_cast<IActivityRuleSystem*>(library_.CreateModule("FreshmanCardSystem"));
+    ASSERT_NE(module_, nullptr) << "cannot load " << ACTIVITY_MODULE_LIBRARY;
+    ASSERT_TRUE(module_->Init(&kernel_));
+    ASSERT_TRUE(module_->AfterInit(&kernel_));
+    module_->SetActivityState(&kernel_, 1, "1");
+    traces_.clear();
+  }
+
+  // Fires the handler registered for the event, as the kernel would.
+  void Fire(const std::string& className, const std::string& eventName, const ObjectId& self,
+            const IVarList& args) {
+    for (const Registration& registration : registrations_) {
+      if (registration.className == className && registration.eventName == eventName) {
+        EXPECT_EQ(registration.callback(&kernel_, self, self, args), 1);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no handler for " << className << " " << eventName;
+  }
+
+  const std::string kResourcePath = std::string(ACTIVITY_SOURCE_DIR) + "/examples/resources/";
+  NiceMock<MockKernel> kernel_;
+  NiceMock<MockLogSystem> log_;
+  NiceMock<MockLetterSystem> letter_;
+  LoadedLibrary library_;
+  IActivityRuleSystem* module_ = nullptr;
+  std::vector<Registration> registrations_;
+  std::vector<std::string> traces_;
+  const ObjectId alice_{7, 1};
+  const ObjectId scene_{1, 1};
+};
+
+// The five registrations, in order, with the host's trailing numbers.
+TEST_F(FreshmanCardMockTest, RegistersEntryAndAnswerHandlers) {
+  std::vector<std::string> registered;
+  for (const Registration& registration : registrations_) {
+    registered.push_back(registration.className + " " + registration.eventName + " " +
+                         std::to_string(registration.priority));
+  }
+  EXPECT_THAT(registered, ElementsAreArray({"player OnCreateClass 3", "player OnLoad 5",
+                                            "player OnContinue 5", "BaseScene OnQueryGift 3",
+                                            "BaseScene OnGetGift 3"}));
+}
+
+// Refusals the reference host never gives: the kernel refuses the query or
+// the claim, or the answer names a player who is not online. Each is only
+// traced.
+TEST_F(FreshmanCardMockTest, RefusalsAreOnlyTraced) {
+  struct Case {
+    const char* name;
+    bool queryAccepted;
+    bool claimAccepted;
+    const char* event;  // "OnLoad", "OnQueryGift" or "OnGetGift"
+    const WideChar* player;
+    std::vector<std::string> traces;  // the traced lines, in order
+    bool claims;
+  };
+  const std::vector<Case> cases = {
+      {"query refused", false, true, "OnLoad", u"Alice",
+       {"Alice", "FreshmanCardSystem::RequestFreshCardStatus:QueryGift Failed"}, false},
+      {"query accepted", true, true, "OnLoad", u"Alice",
+       {"Alice", "FreshmanCardSystem::RequestFreshCardStatus:QueryGift Success"}, false},
+      {"claim refused", true, false, "OnQueryGift", u"Alice",
+       {"FreshmanCardSystem::CheckRequestFreshCardRes:Gift:", "10001", "2",
+        "FreshmanCardSystem::GetFreshCard:GetGift Failed", "Alice"},
+       true},
+      {"query answer for a player not online", true, true, "OnQueryGift", u"Nobody",
+       {"FreshmanCardSystem::CheckRequestFreshCardRes:Gift:", "10001", "2",
+        "FreshmanCardSystem::CheckRequestFreshCardRes:No Found Player", "Nobody"},
+       false},
+      {"claim answer for a player not online", true, true, "OnGetGift", u"Nobody",
+       {"FreshmanCardSystem::CheckRequestFreshCardRes:Gift:", "10001", "2",
+        "FreshmanCardSystem::CheckGetFreshCardRes:No Found Player", "Nobody"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    traces_.clear();
+    std::vector<std::string> claims;
+    int letters = 0;
+    ON_CALL(kernel_, QueryGift(alice_)).WillByDefault(Return(c.queryAccepted));
+    ON_CALL(kernel_, GetGift(_, _, _, _))
+        .WillByDefault(Invoke([&](const ObjectId& player, int token, const char* card, int count) {
+          claims.push_back(std::string(player == alice_ ? "Alice" : "?") + " " +
+                           std::to_string(token) + " " + card + " " + std::to_string(count));
+          return c.claimAccepted;
+        }));
+    ON_CALL(letter_, SendLetter).WillByDefault(Invoke([&](auto&&...) {
+      ++letters;
+      return true;
+    }));
+
+    CVarList args;
+    const std::string event = c.event;
+    if (event == "OnLoad") {
+      Fire("player", "OnLoad", alice_, args);
+    } else if (event == "OnQueryGift") {
+      args.AddWideStr(c.player);
+      args.AddInt(42);
+      args.AddString("10001");
+      args.AddInt(2);
+      Fire("BaseScene", "OnQueryGift", scene_, args);
+    } else {
+      args.AddWideStr(c.player);
+      args.AddInt(1);
+      args.AddString("");
+      args.AddString("10001");
+      args.AddInt(2);
+      Fire("BaseScene", "OnGetGift", scene_, args);
+    }
+    EXPECT_THAT(traces_, ElementsAreArray(c.traces));
+    if (c.claims) {
+      EXPECT_THAT(claims, ElementsAreArray({"Alice 42 10001 2"}));
+    } else {
+      EXPECT_THAT(claims, ::testing::IsEmpty());
+    }
+    EXPECT_EQ(letters, 0);
+  }
+}
+
+}  // namespace

@@ -281,8 +281,7 @@ bool OnlinePrizeSystem::Init(IKernel* kernel) {
 
 bool OnlinePrizeSystem::AfterInit(IKernel* kernel) {
   kernel->AddClassCallback(kPlayerClass, kLoadEvent, OnPlayerLoad, kCallbackPriority);
-  kernel->AddClassCallback(kPlayerClass, kCreateClassEvent, OnCreatePlayerClass,
-                           kCallbackPriority);
+  kernel->AddClassCallback(kPlayerClass, kCreateClassEvent, OnCreatePlayerClass, kCallbackPriority);
   kernel->AddClassCallback(kPlayerClass, kEntryEvent, OnPlayerEntry, kCallbackPriority);
   kernel->AddCommandCallback(kPlayerClass, kEntryCommand, OnPlayerEntry, kCallbackPriority);
   kernel->AddCustomCallback(kClaimMessage, OnClaimPrize, kCallbackPriority);

@@ -4,15 +4,14 @@
 // bag, no item) and the exact value the online-time store hands to the
 // kernel run against the loaded library with a mock kernel and mock siblings.
 #include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "Host/ScenarioRunner.h"
 #include "Interface/ISiblingModules.h"
@@ -234,7 +233,8 @@ TEST(OnlinePrizeTest, ClaimGivesDuePrizeIntoBag) {
        "show Alice GetGiftCount\nexpect value Alice GetGiftCount 2\n"},
       {"negative gift count: no answer", true,
        "player Alice GetGiftCount=-1 ClientOnlineTime=5000\nlogin Alice\nclient Alice 84210\n"
-       "expect-not custom Alice 8001*\nexpect-not bag+ Alice *\n"},
+       "expect-not custom Alice 8001*\nexpect-not bag+ Alice *\n"
+       "show Alice GetGiftCount\nexpect value Alice GetGiftCount -1\n"},
       {"activity off: ignored", false,
        "player Alice ClientOnlineTime=600\nlogin Alice\nclient Alice 84210\n"
        "expect-not custom Alice 8001*\nexpect-not bag+ Alice *\n"
@@ -271,9 +271,9 @@ TEST(OnlinePrizeTest, InitReportsFirstMissingSibling) {
     const std::string missing = "\"Not exist " + sibling + " module!\"";
     const std::string location = "\"OnlinePrizeSystem (" + std::to_string(c.line) + ")\"";
     ExpectScenarioHolds("trace on\nstart without " + sibling + "\n" +
-                        "expect module OnlinePrizeSystem init failed\n" +
-                        "expect echo " + missing + "\nexpect echo " + location + "\n" +
-                        "expect trace " + missing + "\nexpect trace " + location + "\n");
+                        "expect module OnlinePrizeSystem init failed\n" + "expect echo " + missing +
+                        "\nexpect echo " + location + "\n" + "expect trace " + missing +
+                        "\nexpect trace " + location + "\n");
   }
 }
 
@@ -306,8 +306,8 @@ class MockMsgBoxSystem : public IMsgBoxSystem {
 
 class MockLogSystem : public ILogSystem {
  public:
-  MOCK_METHOD(bool, WriteItemLog, (IKernel*, const ObjectId&, const ObjectId&, int, const WideChar*),
-              (override));
+  MOCK_METHOD(bool, WriteItemLog,
+              (IKernel*, const ObjectId&, const ObjectId&, int, const WideChar*), (override));
   MOCK_METHOD(bool, WritePlayerLog, (IKernel*, const WideChar*, int, const WideChar*), (override));
 };
 
@@ -366,9 +366,9 @@ class OnlinePrizeMockTest : public ::testing::Test {
     ON_CALL(kernel_, DeclareHeartBeat(StrEq(kHeartBeatName), _))
         .WillByDefault(DoAll(SaveArg<1>(&heartBeat_), Return(true)));
 
-    ON_CALL(kernel_, QueryInt(player_, _)).WillByDefault(Invoke([this](const ObjectId&, const char* name) {
-      return properties_[name];
-    }));
+    ON_CALL(kernel_, QueryInt(player_, _))
+        .WillByDefault(
+            Invoke([this](const ObjectId&, const char* name) { return properties_[name]; }));
     ON_CALL(kernel_, SetInt(player_, _, _))
         .WillByDefault(Invoke([this](const ObjectId&, const char* name, int value) {
           properties_[name] = value;
@@ -476,10 +476,11 @@ TEST_F(OnlinePrizeMockTest, ClaimGivesOnlyAPlacedItem) {
             return true;
           }));
       EXPECT_CALL(log_, WriteItemLog(_, item_, player_, 6, _))
-          .WillOnce(Invoke([&](IKernel*, const ObjectId&, const ObjectId&, int, const WideChar* text) {
-            logText = text;
-            return true;
-          }));
+          .WillOnce(
+              Invoke([&](IKernel*, const ObjectId&, const ObjectId&, int, const WideChar* text) {
+                logText = text;
+                return true;
+              }));
     } else {
       EXPECT_CALL(sysInfo_, ShowSysInfo(_, _, _, _, _)).Times(0);
       EXPECT_CALL(log_, WriteItemLog(_, _, _, _, _)).Times(0);
@@ -525,7 +526,8 @@ TEST_F(OnlinePrizeMockTest, OnlineTimeStoreHandsTimeSinceLogin) {
     ASSERT_GE(c.loginTime, INT_MIN);
     ASSERT_LE(c.loginTime, INT_MAX);
     properties_ = {{"LoginTime", static_cast<int>(c.loginTime)}, {"ClientOnlineTime", 50}};
-    EXPECT_CALL(kernel_, SetInt64(player_, StrEq("ClientOnlineTime"), c.stored)).WillOnce(Return(true));
+    EXPECT_CALL(kernel_, SetInt64(player_, StrEq("ClientOnlineTime"), c.stored))
+        .WillOnce(Return(true));
     EXPECT_CALL(kernel_, SetInt(_, _, _)).Times(0);
     EXPECT_EQ(store_(&kernel_, player_, player_, noArguments_), 1);
     EXPECT_TRUE(messages_.empty());

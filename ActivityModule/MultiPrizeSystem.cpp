@@ -33,8 +33,7 @@ int MultiPrizeSystem::SetActivityState(IKernel* /*kernel*/, int state,
 
 int MultiPrizeSystem::SetActivityParam(IKernel* /*kernel*/, const std::string& params,
                                        const std::string& activityId) {
-  const std::optional<float> rate =
-      FindRateSetting(params, RateSettingSearch::kFirstSettingOnly);
+  const std::optional<float> rate = FindRateSetting(params, RateSettingSearch::kFirstSettingOnly);
   if (!rate.has_value()) return 1;
   // A new rate stops the activity: it runs again only with its next state.
   activityRates[StringToInt(activityId)] = ActivityRateEntry{0, *rate};

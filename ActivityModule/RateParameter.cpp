@@ -1,7 +1,5 @@
 #include "ActivityModule/RateParameter.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstddef>
 
@@ -35,7 +33,9 @@ std::optional<float> FindRateSetting(const std::string& params, RateSettingSearc
   for (std::size_t i = 0; i < looked; ++i) {
     CVarList fields;
     SplitString(fields, settings.GetString(i), kKeyValueSeparator, 0);
-    if (strcasecmp(fields.GetString(0), kRateKey) == 0) return StringToFloat(fields.GetString(1));
+    if (EqualsIgnoreAsciiCase(fields.GetString(0), kRateKey)) {
+      return StringToFloat(fields.GetString(1));
+    }
   }
   return std::nullopt;
 }

@@ -9,7 +9,9 @@ class IKernel;
 
 // Reads GetResourcePath() + xmlPath and declares every "Property" and
 // "Record" it lists; each declaration the kernel refuses is reported. 1 when
-// the file was read and parsed, 0 otherwise (nothing reported then).
+// the file was read and parsed, 0 otherwise (nothing reported then): also 0
+// for a document nested deeper than 256 elements, which a class file never
+// is and which could exhaust the parser's stack.
 int OnCreateClassFromXml(IKernel* kernel, int classIndex, const char* xmlPath);
 
 // Declares one property through the kernel operation its flags select.
@@ -18,3 +20,7 @@ bool AddClassProperty(IKernel* kernel, int classIndex, const char* name, int typ
 
 // The type code of a type name ("int", "float", "string", ...), 0 when unknown.
 int ClassTypeCode(const char* typeName);
+
+// The deepest element nesting the XML parser reaches in text (the root
+// element is level 1), counted up to limit + 1; for tests and tools.
+int XmlNestingDepth(const char* text, int limit);

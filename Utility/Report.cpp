@@ -3,7 +3,9 @@
 #include "Interface/IKernel.h"
 
 void ReportProblem(IKernel* kernel, const std::string& message, const char* sourceName, int line) {
-  const std::string location = std::string(sourceName) + " (" + std::to_string(line) + ")";
+  if (kernel == nullptr) return;
+  const std::string location =
+      std::string(sourceName != nullptr ? sourceName : "") + " (" + std::to_string(line) + ")";
   kernel->Echo(message.c_str());
   kernel->Echo(location.c_str());
   kernel->Trace(message.c_str());
@@ -12,5 +14,6 @@ void ReportProblem(IKernel* kernel, const std::string& message, const char* sour
 
 void ReportMissingModule(IKernel* kernel, const char* moduleName, const char* sourceName,
                          int line) {
+  if (moduleName == nullptr) moduleName = "";
   ReportProblem(kernel, std::string("Not exist ") + moduleName + " module!", sourceName, line);
 }

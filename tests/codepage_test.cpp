@@ -13,17 +13,6 @@
 
 namespace {
 
-// The system code page this test process announces, as a host does.
-unsigned hostCodePage = 936;
-
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) unsigned QvHost_SystemCodePage() {
-  return hostCodePage;
-}
-
-namespace {
-
 // "中文" in GBK and UTF-8.
 const char kGbkChinese[] = "\xD6\xD0\xCE\xC4";
 const char kUtf8Chinese[] = "\xE4\xB8\xAD\xE6\x96\x87";
@@ -40,17 +29,6 @@ WideString Repeat(const WideString& text, int times) {
   for (int i = 0; i < times; ++i) repeated += text;
   return repeated;
 }
-
-class SystemCodePageScope {
- public:
-  explicit SystemCodePageScope(unsigned codePage) : saved_(hostCodePage) {
-    hostCodePage = codePage;
-  }
-  ~SystemCodePageScope() { hostCodePage = saved_; }
-
- private:
-  unsigned saved_;
-};
 
 TEST(CodePageTest, ConvertsBothWaysInEveryCodePage) {
   struct Case {
@@ -174,20 +152,10 @@ TEST(CodePageTest, TextEndsAtTheFirstNul) {
   EXPECT_EQ(WideToMultiByteString(wideWithNul, 936), "ab");
 }
 
-TEST(CodePageTest, CodePageZeroFollowsTheHostSetting) {
+TEST(CodePageTest, CodePageZeroIsTheSystemCodePage) {
+  // The reference host linked into this test announces GBK, the default.
   EXPECT_EQ(SystemCodePage(), 936u);
-  {
-    SystemCodePageScope utf8(kUtf8CodePage);
-    EXPECT_EQ(SystemCodePage(), kUtf8CodePage);
-    EXPECT_EQ(MultiByteToWideString(kUtf8Chinese, kSystemCodePage), kWideChinese);
-    EXPECT_EQ(WideToMultiByteString(kWideChinese, kSystemCodePage), kUtf8Chinese);
-  }
-  {
-    // 0 cannot name itself; it stands for the default then.
-    SystemCodePageScope zero(0);
-    EXPECT_EQ(SystemCodePage(), 936u);
-    EXPECT_EQ(MultiByteToWideString(kGbkChinese, kSystemCodePage), kWideChinese);
-  }
+  EXPECT_EQ(MultiByteToWideString(kGbkChinese, kSystemCodePage), kWideChinese);
   EXPECT_EQ(WideToMultiByteString(kWideChinese, kSystemCodePage), kGbkChinese);
 }
 

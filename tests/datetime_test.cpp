@@ -11,18 +11,8 @@
 #include <ctime>
 #include <string>
 
+#include "Host/VirtualClock.h"
 #include "tests/support/MockKernel.h"
-
-namespace {
-
-// The clock this test process announces, as a host does.
-std::int64_t hostClockSeconds = 0;
-
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) std::int64_t QvHost_CurrentTime() {
-  return hostClockSeconds;
-}
 
 namespace {
 
@@ -218,6 +208,9 @@ TEST(DateTimeTest, MidnightsAreWholeDaysApart) {
 }
 
 TEST(DateTimeTest, CurrentDateNumberReadsTheClockSeamInTheLocalCalendar) {
+  // The reference host's clock is what the seam reads while it is active.
+  VirtualClock hostClock;
+  hostClock.Activate();
   struct Case {
     const char* zone;
     std::int64_t clock;
@@ -233,13 +226,13 @@ TEST(DateTimeTest, CurrentDateNumberReadsTheClockSeamInTheLocalCalendar) {
       {kEasternTime, 1309494600, 20110701},
       {kEasternTime, 1309491000, 20110630},
       // A clock beyond the calendar gives no date.
-      {kChinaTime, INT64_MAX, 0},
-      {kChinaTime, INT64_MIN, 0},
+      {kChinaTime, INT64_MAX / 1000, 0},
+      {kChinaTime, INT64_MIN / 1000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.clock));
     TimeZoneScope zone(c.zone);
-    hostClockSeconds = c.clock;
+    hostClock.SetMs(c.clock * 1000);
     EXPECT_EQ(CurrentDateNumber(), c.expected);
   }
 }

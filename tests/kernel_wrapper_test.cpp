@@ -1,0 +1,403 @@
+// Class declarations from XML files through a recording kernel: type names,
+// boolean texts, storage modes, skipped records, column numbering and the
+// GBK texts of the refusal reports.
+#include "Utility/KernelWrapper.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "tests/support/MockKernel.h"
+
+namespace {
+
+using ::testing::_;
+using ::testing::InSequence;
+using ::testing::Return;
+using ::testing::StrEq;
+using ::testing::StrictMock;
+
+constexpr int kClassIndex = 7;
+constexpr const char* kLocationPrefix = "..\\Utility\\KernelWrapper (";
+// The report texts in GBK: "失败", "添加表失败", "设置表的列类型失败", "设置表的可见失败".
+const std::string kFailed = "OnCreateClassFromXml\xCA\xA7\xB0\xDC: ";
+const std::string kAddRecordFailed = "\xCC\xED\xBC\xD3\xB1\xED\xCA\xA7\xB0\xDC:[";
+const std::string kColumnTypeFailed =
+    "\xC9\xE8\xD6\xC3\xB1\xED\xB5\xC4\xC1\xD0\xC0\xE0\xD0\xCD\xCA\xA7\xB0\xDC:[";
+const std::string kVisibleFailed = "\xC9\xE8\xD6\xC3\xB1\xED\xB5\xC4\xBF\xC9\xBC\xFB\xCA\xA7\xB0\xDC:[";
+
+// Expects one refusal report: message and location through Echo, then both
+// through Trace.
+void ExpectReport(MockKernel& kernel, const std::string& message, int line) {
+  const std::string location = kLocationPrefix + std::to_string(line) + ")";
+  InSequence order;
+  EXPECT_CALL(kernel, Echo(StrEq(message)));
+  EXPECT_CALL(kernel, Echo(StrEq(location)));
+  EXPECT_CALL(kernel, Trace(StrEq(message)));
+  EXPECT_CALL(kernel, Trace(StrEq(location)));
+}
+
+// A class file whose deepest element is at level depth (at least 3): the
+// property sits beside a chain of empty elements below BaseProperties.
+std::string NestedClassFile(int depth) {
+  std::string chain;
+  for (int i = 0; i < depth - 2; ++i) chain += "<Deep>";
+  for (int i = 0; i < depth - 2; ++i) chain += "</Deep>";
+  return "<Object><BaseProperties><Property Id=\"P\" Type=\"int\"/>" + chain +
+         "</BaseProperties></Object>";
+}
+
+class KernelWrapperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kernel_wrapper_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    resourcePath_ = std::string(pattern) + "/";
+    AllowResourcePath();
+  }
+  void AllowResourcePath() {
+    EXPECT_CALL(kernel_, GetResourcePath())
+        .Times(::testing::AnyNumber())
+        .WillRepeatedly(Return(resourcePath_.c_str()));
+  }
+  void TearDown() override { std::filesystem::remove_all(resourcePath_); }
+
+  void WriteClassFile(const std::string& relative, const std::string& contents) {
+    const std::filesystem::path path = std::filesystem::path(resourcePath_) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+  }
+
+  // Writes "Struct/Activity/Test.xml" and loads it.
+  int Load(const std::string& contents) {
+    WriteClassFile("Struct/Activity/Test.xml", contents);
+    return OnCreateClassFromXml(&kernel_, kClassIndex, "Struct/Activity/Test.xml");
+  }
+
+  StrictMock<MockKernel> kernel_;
+  std::string resourcePath_;
+};
+
+TEST(KernelWrapperTypesTest, TypeNamesMapToTypeCodesWithoutCase) {
+  struct Case {
+    const char* name;
+    int code;
+  };
+  const Case cases[] = {
+      {"int", 2},    {"BYTE", 2},    {"Word", 2},     {"DWORD", 2},   {"float", 3},
+      {"String", 4}, {"wstring", 5}, {"OBJECT", 6},   {"bool", 1},    {"double", 0},
+      {"", 0},       {"int ", 0},    {"int64", 0},    {"wstr", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ClassTypeCode(c.name), c.code);
+  }
+  EXPECT_EQ(ClassTypeCode(nullptr), 0);
+}
+
+TEST(KernelWrapperTypesTest, AddClassPropertyPicksTheKernelOperationByItsFlags) {
+  enum class Operation { kPlain, kVisible, kStored, kStoredVisible };
+  struct Case {
+    const char* name;
+    bool save, col, xml, isPublic, isPrivate;
+    Operation operation;
+    int storageMode;  // for the stored operations
+  };
+  const Case cases[] = {
+      {"nothing set", false, false, false, false, false, Operation::kPlain, 0},
+      {"saved", true, false, false, false, false, Operation::kPlain, 0},
+      {"saved as column", true, true, false, false, false, Operation::kStored, 2},
+      {"saved as column, xml too", true, true, true, false, false, Operation::kStored, 2},
+      {"saved in xml", true, false, true, false, false, Operation::kStored, 3},
+      {"column without save", false, true, true, false, false, Operation::kPlain, 0},
+      {"public", false, false, false, true, false, Operation::kVisible, 0},
+      {"private, saved", true, false, false, false, true, Operation::kVisible, 0},
+      {"public column", true, true, false, true, false, Operation::kStoredVisible, 2},
+      {"private xml", true, false, true, false, true, Operation::kStoredVisible, 3},
+      {"both visible, xml without save", false, false, true, true, true, Operation::kVisible, 0},
+  };
+  for (const Case& c : cases) {
+    for (bool accepted : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (accepted ? ", accepted" : ", refused"));
+      StrictMock<MockKernel> kernel;
+      switch (c.operation) {
+        case Operation::kPlain:
+          EXPECT_CALL(kernel, AddProperty(kClassIndex, StrEq("P"), 4, c.save, StrEq("d")))
+              .WillOnce(Return(accepted));
+          break;
+        case Operation::kVisible:
+          EXPECT_CALL(kernel, AddVisibleProperty(kClassIndex, StrEq("P"), 4, StrEq(""),
+                                                 c.isPublic, c.isPrivate, c.save, StrEq("d")))
+              .WillOnce(Return(accepted));
+          break;
+        case Operation::kStored:
+          EXPECT_CALL(kernel,
+                      AddStoredProperty(kClassIndex, StrEq("P"), 4, c.storageMode, StrEq("d")))
+              .WillOnce(Return(accepted));
+          break;
+        case Operation::kStoredVisible:
+          EXPECT_CALL(kernel, AddStoredVisibleProperty(kClassIndex, StrEq("P"), 4, StrEq(""),
+                                                       c.isPublic, c.isPrivate, c.storageMode,
+                                                       StrEq("d")))
+              .WillOnce(Return(accepted));
+          break;
+      }
+      EXPECT_EQ(AddClassProperty(&kernel, kClassIndex, "P", 4, c.save, c.col, c.xml, c.isPublic,
+                                 c.isPrivate, "d"),
+                accepted);
+    }
+  }
+  StrictMock<MockKernel> kernel;
+  EXPECT_CALL(kernel, AddProperty(kClassIndex, StrEq(""), 0, false, StrEq("")))
+      .WillOnce(Return(true));
+  EXPECT_TRUE(AddClassProperty(&kernel, kClassIndex, nullptr, 0, false, false, false, false, false,
+                               nullptr));
+  EXPECT_FALSE(AddClassProperty(nullptr, kClassIndex, "P", 2, false, false, false, false, false, ""));
+}
+
+TEST_F(KernelWrapperTest, DeclaresPropertiesAndRecordsInDocumentOrder) {
+  {
+    InSequence order;
+    EXPECT_CALL(kernel_, AddStoredProperty(kClassIndex, StrEq("ActiveTime"), 2, 2, StrEq("")))
+        .WillOnce(Return(true));
+    EXPECT_CALL(kernel_, AddProperty(kClassIndex, StrEq("Flag"), 0, false, StrEq("no type")))
+        .WillOnce(Return(true));
+    EXPECT_CALL(kernel_, AddStoredProperty(kClassIndex, StrEq("Note"), 5, 3, StrEq("")))
+        .WillOnce(Return(true));
+    EXPECT_CALL(kernel_, AddVisibleProperty(kClassIndex, StrEq("Shown"), 3, StrEq(""), true, false,
+                                            false, StrEq("")))
+        .WillOnce(Return(true));
+    EXPECT_CALL(kernel_, AddRecord(kClassIndex, StrEq("PrizeRec"), 3, 10, true))
+        .WillOnce(Return(true));
+    EXPECT_CALL(kernel_, SetRecordColType(kClassIndex, StrEq("PrizeRec"), 0, 2))
+        .WillOnce(Return(true));
+    EXPECT_CALL(kernel_, SetRecordColType(kClassIndex, StrEq("PrizeRec"), 1, 4))
+        .WillOnce(Return(true));
+    EXPECT_CALL(kernel_, SetRecordColType(kClassIndex, StrEq("PrizeRec"), 2, 0))
+        .WillOnce(Return(true));
+    EXPECT_CALL(kernel_, SetRecordVisible(kClassIndex, StrEq("PrizeRec"), StrEq("PrizeRec")))
+        .WillOnce(Return(true));
+    EXPECT_CALL(kernel_, AddStoredRecord(kClassIndex, StrEq("LottoRec"), 1, 5, 2))
+        .WillOnce(Return(true));
+    EXPECT_CALL(kernel_, SetRecordColType(kClassIndex, StrEq("LottoRec"), 0, 6))
+        .WillOnce(Return(true));
+    EXPECT_CALL(kernel_, AddRecord(kClassIndex, StrEq("TempRec"), 2, 1, false))
+        .WillOnce(Return(true));
+  }
+  EXPECT_EQ(Load("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n"
+                 "<!-- class members -->\n"
+                 "<Object>\n"
+                 "  <BaseProperties>\n"
+                 "    <Property Id=\"ActiveTime\" Type=\"DWORD\" Save=\"1\" Col=\"TRUE\" Xml=\"true\"/>\n"
+                 "    <Property Id=\"Flag\" Save=\"yes\" Description=\"no type\"/>\n"
+                 "    <!-- skipped: not a Property -->\n"
+                 "    <Other Id=\"x\"/>\n"
+                 "    <Property Id=\"Note\" Type=\"wstring\" Save=\"True\" Col=\"0\" Xml=\"1\"/>\n"
+                 "    <Property Id=\"Shown\" Type=\"float\" Public=\"true\"/>\n"
+                 "  </BaseProperties>\n"
+                 "  <RecordProperties>\n"
+                 "    <Record Id=\"PrizeRec\" Cols=\"3\" MaxRows=\"10\" Save=\"true\" Visible=\"1\">\n"
+                 "      <Column Type=\"int\"/><Column Type=\"string\"/><Column/>\n"
+                 "    </Record>\n"
+                 "    <Record Id=\"LottoRec\" Cols=\"1\" MaxRows=\"5\" Save=\"1\" Col=\"1\">\n"
+                 "      <Column Type=\"object\"/>\n"
+                 "    </Record>\n"
+                 "    <Record Id=\"TempRec\" Cols=\" 2\" MaxRows=\"1x\" Col=\"true\"/>\n"
+                 "  </RecordProperties>\n"
+                 "</Object>\n"),
+            1);
+}
+
+TEST_F(KernelWrapperTest, RefusalsAreReportedInGbkAndTheWalkGoesOn) {
+  const std::string path = "Struct/Activity/Test.xml";
+  {
+    InSequence order;
+    EXPECT_CALL(kernel_, AddProperty(kClassIndex, StrEq("First"), 2, false, StrEq("")))
+        .WillOnce(Return(false));
+    ExpectReport(kernel_, kFailed + "xml=" + path + ", id=First", 185);
+    // A property without Id is declared under the empty name.
+    EXPECT_CALL(kernel_, AddProperty(kClassIndex, StrEq(""), 2, false, StrEq("")))
+        .WillOnce(Return(false));
+    ExpectReport(kernel_, kFailed + "xml=" + path + ", id=", 185);
+    EXPECT_CALL(kernel_, AddProperty(kClassIndex, StrEq("Third"), 4, false, StrEq("")))
+        .WillOnce(Return(true));
+    // The record is refused; its columns and visibility are still declared,
+    // and the columns count on after a refused one.
+    EXPECT_CALL(kernel_, AddRecord(kClassIndex, StrEq("Rec"), 3, 4, false)).WillOnce(Return(false));
+    ExpectReport(kernel_, kFailed + kAddRecordFailed + "Rec] " + path, 201);
+    EXPECT_CALL(kernel_, SetRecordColType(kClassIndex, StrEq("Rec"), 0, 2)).WillOnce(Return(true));
+    EXPECT_CALL(kernel_, SetRecordColType(kClassIndex, StrEq("Rec"), 1, 3)).WillOnce(Return(false));
+    ExpectReport(kernel_, kFailed + kColumnTypeFailed + "Rec] [1] " + path, 212);
+    EXPECT_CALL(kernel_, SetRecordColType(kClassIndex, StrEq("Rec"), 2, 5)).WillOnce(Return(true));
+    EXPECT_CALL(kernel_, SetRecordVisible(kClassIndex, StrEq("Rec"), StrEq("Rec")))
+        .WillOnce(Return(false));
+    ExpectReport(kernel_, kFailed + kVisibleFailed + "Rec] " + path, 220);
+    // A record without MaxRows is skipped whole; the next one is declared.
+    EXPECT_CALL(kernel_, AddRecord(kClassIndex, StrEq("Next"), 1, 2, false)).WillOnce(Return(true));
+  }
+  EXPECT_EQ(Load("<Object><BaseProperties>"
+                 "<Property Id=\"First\" Type=\"int\"/>"
+                 "<Property Type=\"int\"/>"
+                 "<Property Id=\"Third\" Type=\"string\"/>"
+                 "</BaseProperties><RecordProperties>"
+                 "<Record Id=\"Rec\" Cols=\"3\" MaxRows=\"4\" Visible=\"TRUE\">"
+                 "<Column Type=\"int\"/><Column Type=\"float\"/><Column Type=\"wstring\"/>"
+                 "</Record>"
+                 "<Record Id=\"NoRows\" Cols=\"3\" Visible=\"true\"><Column Type=\"int\"/></Record>"
+                 "<Record Id=\"BadCols\" Cols=\"three\" MaxRows=\"4\"/>"
+                 "<Record Id=\"Next\" Cols=\"1\" MaxRows=\"2\"/>"
+                 "</RecordProperties></Object>"),
+            1);
+}
+
+TEST_F(KernelWrapperTest, DocumentsThatDeclareNothing) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    int result;
+  };
+  const Case cases[] = {
+      {"malformed", "<Object><BaseProperties><Property Id=\"x\"/></Object>", 0},
+      {"truncated", "<Object><BaseProperties><Property Id=\"x", 0},
+      {"empty", "", 0},
+      {"binary", std::string("\x00\x01\xFF<\x80>", 6), 0},
+      {"root not named Object", "<Class><BaseProperties><Property Id=\"x\"/></BaseProperties></Class>", 1},
+      {"only a declaration", "<?xml version=\"1.0\"?>", 1},
+      {"element names are case-sensitive",
+       "<Object><baseproperties><Property Id=\"x\"/></baseproperties></Object>", 1},
+      {"first child named Property is no element",
+       "<Object><BaseProperties><!--Property--><Property Id=\"x\"/></BaseProperties></Object>", 1},
+      // Deeper than 256 levels the file is refused before it is parsed.
+      {"nested 257 deep", NestedClassFile(257), 0},
+      {"nested 100000 deep", NestedClassFile(100000), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A StrictMock kernel: nothing is declared and nothing is reported.
+    EXPECT_EQ(Load(c.contents), c.result);
+  }
+  EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, "Struct/Activity/Missing.xml"), 0);
+  EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, "Struct"), 0);  // a directory
+  EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, nullptr), 0);
+  EXPECT_EQ(OnCreateClassFromXml(nullptr, kClassIndex, "Struct/Activity/Test.xml"), 0);
+}
+
+TEST_F(KernelWrapperTest, FileFormsThatStillLoad) {
+  struct Case {
+    const char* name;
+    std::string relative;  // where the file is written
+    std::string xmlPath;   // what the caller passes
+    std::string contents;
+  };
+  const std::string declaration = "<Object><BaseProperties><Property Id=\"P\" Type=\"int\"/>"
+                                  "</BaseProperties></Object>";
+  const Case cases[] = {
+      {"backslash separators", "Struct/Activity/A.xml", "Struct\\Activity\\A.xml", declaration},
+      {"byte-order mark", "B.xml", "B.xml", "\xEF\xBB\xBF" + declaration},
+      {"CR LF line ends", "C.xml", "C.xml",
+       "<?xml version=\"1.0\"?>\r\n<Object>\r\n<BaseProperties>\r\n<Property\r\nId=\"P\" "
+       "Type=\"int\"/>\r\n</BaseProperties>\r\n</Object>\r\n"},
+      {"nested 256 deep", "D.xml", "D.xml", NestedClassFile(256)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteClassFile(c.relative, c.contents);
+    EXPECT_CALL(kernel_, AddProperty(kClassIndex, StrEq("P"), 2, false, StrEq("")))
+        .WillOnce(Return(true));
+    EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, c.xmlPath.c_str()), 1);
+    ::testing::Mock::VerifyAndClearExpectations(&kernel_);
+    AllowResourcePath();
+  }
+}
+
+// The deepest element of a parsed tree, partly parsed ones included: the
+// parser links every element it starts, also when it then fails.
+int TreeDepth(const TiXmlNode* node) {
+  int deepest = 0;
+  for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    deepest = std::max(deepest, TreeDepth(child) + (child->ToElement() != nullptr ? 1 : 0));
+  }
+  return deepest;
+}
+
+TEST(XmlNestingDepthTest, NeverUnderestimatesTheParser) {
+  struct Case {
+    const char* text;
+    int depth;
+  };
+  const Case cases[] = {
+      {"<a><b/><c><d></d></c></a>", 3},
+      {"<a x=\"/>\"><b/></a>", 2},
+      {"<a x='>'><b></b></a>", 2},
+      {"<a><!-- <b><c><d> --></a>", 1},
+      {"<a><![CDATA[<b><c>]]></a>", 1},
+      {"<?xml version=\"</a></a>\"?><a><b></b></a>", 2},
+      {"<!DOCTYPE a><a></a>", 1},
+      // Text outside every element ends the document.
+      {"<!DOCTYPE a [<b>]><a></a>", 0},
+      {"<a/>text<b><c/></b>", 1},
+      {"<a>text</a><b><c/></b>", 2},
+      {"< a><b></b>", 1},
+      // A numeric reference spans everything up to "x41;": one level only.
+      {"<a>&#x<b><c><d>x41;</a>", 1},
+      // Without a ";" the parser fails at the reference.
+      {"<a>&#x<b><c><d></a>", 1},
+      {"<a>&#x;<b/></a>", 2},
+      {"<a y=\"&#x\"><b><c>\"x41;\"></a>", 1},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(XmlNestingDepth(c.text, 1000), c.depth);
+  }
+  EXPECT_EQ(XmlNestingDepth(nullptr, 1000), 0);
+  EXPECT_EQ(XmlNestingDepth(NestedClassFile(256).c_str(), 1000), 256);
+  // Counting stops once the limit is passed.
+  EXPECT_EQ(XmlNestingDepth(NestedClassFile(100000).c_str(), 256), 257);
+
+  // Random documents built from the pieces that change how the parser
+  // reads what follows: the pre-scan must never see less depth than the
+  // parser reached, and must see exactly its depth when it parses cleanly.
+  static const char* const kPieces[] = {
+      "<a>", "<b x=\"1\">", "</a>", "</b>", "<c/>", "<d y='>'>", "<e z=\"/>\">", "<!--",
+      "-->", "<![CDATA[", "]]>", "<?xml version=\"", "?>", "\"", "'", "<!", ">", "/>", "</",
+      "<", " ", "=", "&#x41;", "&", "text", "<f g=h>", "<f g=h/>", "\xD6\xD0", "\xF0",
+      // Numeric references run to the next ";" and can swallow markup.
+      "&#x41", "x41;", "&#65", "#65;", "&#X41;", "&#x;", "&amp;", "<a x=\"&#x\">", "\"x1;\">",
+      "<?XML encoding=", "<a\t", "\n", "</a >", "<_:x>", "<1>", "< a>", "<a/ >", "<!DOCTYPE",
+  };
+  constexpr int kPieceCount = sizeof(kPieces) / sizeof(kPieces[0]);
+  std::uint32_t state = 2024;
+  int cleanDocuments = 0;
+  for (int round = 0; round < 6000; ++round) {
+    std::string document;
+    const int length = 1 + round % 60;
+    for (int i = 0; i < length; ++i) {
+      state = state * 1103515245u + 12345u;
+      document += kPieces[(state >> 16) % kPieceCount];
+    }
+    TiXmlDocument parsed;
+    parsed.Parse(document.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    const int parserDepth = TreeDepth(&parsed);
+    const int scanned = XmlNestingDepth(document.c_str(), 100000);
+    if (scanned < parserDepth) {
+      ADD_FAILURE() << "scan " << scanned << " < parser " << parserDepth << " for "
+                    << ::testing::PrintToString(document);
+      break;
+    }
+    if (!parsed.Error()) {
+      ++cleanDocuments;
+      EXPECT_EQ(scanned, parserDepth) << ::testing::PrintToString(document);
+    }
+  }
+  // The mix yields documents that parse cleanly, so both checks ran.
+  EXPECT_GT(cleanDocuments, 0);
+}
+
+}  // namespace

@@ -435,21 +435,33 @@ expect custom Alice 101026 3
   });
 }
 
-// Start-up: a missing sibling stops Init before the files are read; a
-// missing file is traced with its full path and leaves the lottery empty.
+// Start-up: a missing sibling stops Init before the files are read (with
+// the files missing too, no file is reported); a missing file is traced
+// with its full path and leaves the lottery empty.
 TEST(LotteryModuleTest, StartUpProblems) {
-  RunCases({
-      {"a missing sibling",
-       R"x(trace on
-start without CapitalSystem
-expect module DailyLotterySystemNew init failed
-expect echo "Not exist CapitalSystem module!"
-expect trace "Not exist CapitalSystem module!"
-expect trace "DailyLotterySystemNew (*)"
-expect-not trace "[Error]LotteryEvent*"
-)x"},
-      {"missing files",
-       R"x(trace on
+  // clang-format off
+  const std::vector<std::string> siblings = {"SysInfoSystem", "ContainerBaseSystem", "LogSystem",
+                                             "CapitalSystem", "MsgBoxSystem"};
+  std::vector<std::string> names;
+  std::vector<std::string> scenarios;
+  for (const std::string& sibling : siblings) {
+    const std::string missing = "Not exist " + sibling + " module!";
+    names.push_back("without " + sibling);
+    scenarios.push_back("trace on\n"
+                        "start without " + sibling + "\n"
+                        "expect module DailyLotterySystemNew init failed\n"
+                        "expect echo \"" + missing + "\"\n"
+                        "expect trace \"" + missing + "\"\n"
+                        "expect trace \"DailyLotterySystemNew (*)\"\n"
+                        "expect-not trace \"[Error]LotteryEvent*\"\n");
+  }
+  std::vector<ScenarioCase> cases;
+  for (std::size_t i = 0; i < siblings.size(); ++i) {
+    cases.push_back({names[i].c_str(), scenarios[i].c_str(), nullptr, true});
+  }
+  // clang-format on
+  cases.push_back({"missing files",
+                   R"x(trace on
 start
 expect module DailyLotterySystemNew init ok
 expect trace "[Error]LotteryEvent::LoadResource:Lottery.ini--No found file"
@@ -471,8 +483,8 @@ money Alice 0
 client Alice 150319
 expect sysinfo Alice 1 "32039" 0
 )x",
-       nullptr, true},
-  });
+                   nullptr, true});
+  RunCases(cases);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // answers of the kernel's gift operations that the reference host never
 // gives (a refused query or claim) run against a mock kernel.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -51,12 +52,16 @@ constexpr const char* kQuerySuccessTrace =
 constexpr const char* kGetSuccessTrace =
     "trace \"FreshmanCardSystem::GetFreshCard:GetGift Success\"";
 
-// A resource directory of the test's own, holding "Gift.ini" with the given
-// text; without text it holds no "Gift.ini".
+// A resource directory of the running test's own (tests may run in parallel
+// processes), holding "Gift.ini" with the given text; without text it holds
+// no "Gift.ini".
 class ResourceDir {
  public:
   explicit ResourceDir(const std::optional<std::string>& giftIni)
-      : path_(std::filesystem::path(::testing::TempDir()) / "freshman_card_resources") {
+      : path_(std::filesystem::path(::testing::TempDir()) /
+              ("freshman_card_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(getpid()))) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     if (giftIni.has_value()) std::ofstream(path_ / "Gift.ini", std::ios::binary) << *giftIni;
@@ -121,8 +126,8 @@ std::vector<std::string> Claims(const HostRun& run) {
   for (const std::string& line : run.Select("getgift ")) {
     const std::size_t player = line.find(' ');
     const std::size_t token = line.find(' ', player + 1);
-    const std::size_t card = line.find(' ', token + 1);
-    claims.push_back(line.substr(0, token) + line.substr(card));
+    const std::size_t card = token == std::string::npos ? token : line.find(' ', token + 1);
+    claims.push_back(card == std::string::npos ? line : line.substr(0, token) + line.substr(card));
   }
   return claims;
 }
@@ -363,6 +368,46 @@ TEST(FreshmanCardSystemTest, GiftFileLoad) {
   }
 }
 
+// Answers fired straight at the scene (the reference host names it "scene"),
+// as a faulty gift service might send them: the token goes back unchanged,
+// and an answer for nobody or with missing or mistyped values sends nothing.
+TEST(FreshmanCardSystemTest, AnswersAsTheSceneReceivesThem) {
+  struct Case {
+    const char* name;
+    const char* answer;  // the event command
+    std::vector<std::string> claims;
+    bool mailed;
+    std::string trace;  // one trace line expected
+  };
+  const std::vector<Case> cases = {
+      {"token passed back", "event scene OnQueryGift L\"Alice\" -9 \"10001\" 2",
+       {"getgift Alice -9 \"10001\" 2"}, true, kGetSuccessTrace},
+      {"query answer without values", "event scene OnQueryGift", {}, false,
+       Trace("FreshmanCardSystem::CheckRequestFreshCardRes:No Found Player")},
+      {"name as 8-bit text", "event scene OnQueryGift \"Alice\" 1 \"10001\" 2", {}, false,
+       Trace("FreshmanCardSystem::CheckRequestFreshCardRes:No Found Player")},
+      {"count as text", "event scene OnQueryGift L\"Alice\" 1 \"10001\" \"2\"", {}, false,
+       kNoItemsTrace},
+      {"claim answer for nobody", "event scene OnGetGift L\"Nobody\" 1 \"\" \"10001\" 2", {},
+       false, Trace("FreshmanCardSystem::CheckGetFreshCardRes:No Found Player")},
+      {"claim answer without count", "event scene OnGetGift L\"Alice\" 1 \"\" \"10001\"", {},
+       false, kNoItemsTrace},
+      {"claim answer without values", "event scene OnGetGift", {}, false,
+       Trace("FreshmanCardSystem::CheckGetFreshCardRes:No Found Player")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Alice's card reaches the gift service only after her entry.
+    const HostRun run = RunScenario({"start", "activity state 1 1 1", "player Alice", "login Alice",
+                                     "gift Alice 10001 2", c.answer});
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+    EXPECT_THAT(run.Select("getgift "), ElementsAreArray(c.claims));
+    EXPECT_EQ(run.Select("letter ").size(), c.mailed ? 1u : 0u) << run.Text();
+    EXPECT_EQ(run.Select("playerlog ").size(), c.mailed ? 1u : 0u) << run.Text();
+    EXPECT_TRUE(run.Has(c.trace)) << c.trace << "\n" << run.Text();
+  }
+}
+
 // A "Gift.ini" that exists but cannot be read (here a directory of that
 // name) is reported like a missing one.
 TEST(FreshmanCardSystemTest, UnreadableGiftFileIsReported) {
@@ -529,41 +574,31 @@ TEST_F(FreshmanCardMockTest, RegistersEntryAndAnswerHandlers) {
 }
 
 // Refusals the reference host never gives: the kernel refuses the query or
-// the claim, or the answer names a player who is not online. Each is only
-// traced.
+// the claim. Each is only traced.
 TEST_F(FreshmanCardMockTest, RefusalsAreOnlyTraced) {
   struct Case {
     const char* name;
     bool queryAccepted;
     bool claimAccepted;
-    const char* event;  // "OnLoad", "OnQueryGift" or "OnGetGift"
-    const WideChar* player;
+    bool queryAnswer;  // fire "OnQueryGift" instead of the player's "OnLoad"
     std::vector<std::string> traces;  // the traced lines, in order
-    bool claims;
   };
   const std::vector<Case> cases = {
-      {"query refused", false, true, "OnLoad", u"Alice",
-       {"Alice", "FreshmanCardSystem::RequestFreshCardStatus:QueryGift Failed"}, false},
-      {"query accepted", true, true, "OnLoad", u"Alice",
-       {"Alice", "FreshmanCardSystem::RequestFreshCardStatus:QueryGift Success"}, false},
-      {"claim refused", true, false, "OnQueryGift", u"Alice",
+      {"query refused", false, true, false,
+       {"Alice", "FreshmanCardSystem::RequestFreshCardStatus:QueryGift Failed"}},
+      {"query accepted", true, true, false,
+       {"Alice", "FreshmanCardSystem::RequestFreshCardStatus:QueryGift Success"}},
+      {"claim refused", true, false, true,
        {"FreshmanCardSystem::CheckRequestFreshCardRes:Gift:", "10001", "2",
-        "FreshmanCardSystem::GetFreshCard:GetGift Failed", "Alice"},
-       true},
-      {"query answer for a player not online", true, true, "OnQueryGift", u"Nobody",
+        "FreshmanCardSystem::GetFreshCard:GetGift Failed", "Alice"}},
+      {"claim accepted", true, true, true,
        {"FreshmanCardSystem::CheckRequestFreshCardRes:Gift:", "10001", "2",
-        "FreshmanCardSystem::CheckRequestFreshCardRes:No Found Player", "Nobody"},
-       false},
-      {"claim answer for a player not online", true, true, "OnGetGift", u"Nobody",
-       {"FreshmanCardSystem::CheckRequestFreshCardRes:Gift:", "10001", "2",
-        "FreshmanCardSystem::CheckGetFreshCardRes:No Found Player", "Nobody"},
-       false},
+        "FreshmanCardSystem::GetFreshCard:GetGift Success", "Alice"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     traces_.clear();
     std::vector<std::string> claims;
-    int letters = 0;
     ON_CALL(kernel_, QueryGift(alice_)).WillByDefault(Return(c.queryAccepted));
     ON_CALL(kernel_, GetGift(_, _, _, _))
         .WillByDefault(Invoke([&](const ObjectId& player, int token, const char* card, int count) {
@@ -571,36 +606,20 @@ TEST_F(FreshmanCardMockTest, RefusalsAreOnlyTraced) {
                            std::to_string(token) + " " + card + " " + std::to_string(count));
           return c.claimAccepted;
         }));
-    ON_CALL(letter_, SendLetter).WillByDefault(Invoke([&](auto&&...) {
-      ++letters;
-      return true;
-    }));
 
     CVarList args;
-    const std::string event = c.event;
-    if (event == "OnLoad") {
-      Fire("player", "OnLoad", alice_, args);
-    } else if (event == "OnQueryGift") {
-      args.AddWideStr(c.player);
+    if (c.queryAnswer) {
+      args.AddWideStr(u"Alice");
       args.AddInt(42);
       args.AddString("10001");
       args.AddInt(2);
       Fire("BaseScene", "OnQueryGift", scene_, args);
-    } else {
-      args.AddWideStr(c.player);
-      args.AddInt(1);
-      args.AddString("");
-      args.AddString("10001");
-      args.AddInt(2);
-      Fire("BaseScene", "OnGetGift", scene_, args);
-    }
-    EXPECT_THAT(traces_, ElementsAreArray(c.traces));
-    if (c.claims) {
       EXPECT_THAT(claims, ElementsAreArray({"Alice 42 10001 2"}));
     } else {
+      Fire("player", "OnLoad", alice_, args);
       EXPECT_THAT(claims, ::testing::IsEmpty());
     }
-    EXPECT_EQ(letters, 0);
+    EXPECT_THAT(traces_, ElementsAreArray(c.traces));
   }
 }
 

@@ -2,6 +2,7 @@
 // standard output, the FILE:LINE messages on standard error, several files
 // in one call, and --version.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -23,11 +24,15 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// Files of this process only: the tests run in parallel processes.
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
+
 // Runs activity-host with arguments (already shell-quoted where needed).
 ToolRun RunTool(const std::string& arguments) {
-  const std::string dir = ::testing::TempDir();
-  const std::string out = dir + "activity_host_out.txt";
-  const std::string err = dir + "activity_host_err.txt";
+  const std::string out = TempPath("activity_host_out.txt");
+  const std::string err = TempPath("activity_host_err.txt");
   const std::string command =
       std::string("'") + ACTIVITY_HOST_TOOL + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
   const int status = std::system(command.c_str());
@@ -39,7 +44,7 @@ ToolRun RunTool(const std::string& arguments) {
 }
 
 std::string WriteScenario(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = TempPath(name);
   std::ofstream(path) << text;
   return path;
 }

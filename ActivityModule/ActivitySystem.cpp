@@ -1,6 +1,7 @@
 #include "ActivityModule/ActivitySystem.h"
 
 #include <array>
+#include <cstddef>
 #include <memory>
 
 #include "ActivityModule/ModuleNames.h"
@@ -40,6 +41,11 @@ IActivityRuleSystem* FindRuleModule(IKernel* kernel, int type) {
 }
 
 }  // namespace
+
+const char* RuleModuleNameForType(int type) {
+  if (type < 1 || type > kHighestActivityType) return nullptr;
+  return kRuleModuleByType[static_cast<std::size_t>(type)];
+}
 
 bool ActivitySystem::Init(IKernel* /*kernel*/) {
   activitySystem = this;

@@ -26,3 +26,7 @@ class ActivitySystem final : public IActivitySystem {
   int SetActivityDates(IKernel* kernel, int type, const std::string& value,
                        const std::string& activityId) override;
 };
+
+// The name of the rule module that runs activities of type (1 to 8), or null
+// for any other type.
+const char* RuleModuleNameForType(int type);

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <utility>
 
+#include "ActivityModule/DatePrizeDays.h"
 #include "ActivityModule/PrizeLetterActivity.h"
 #include "Interface/IVarList.h"
 #include "Utility/DateTime.h"
@@ -44,13 +46,39 @@ int OnPlayerLoad(IKernel* kernel, const ObjectId& player, const ObjectId&, const
   return 1;
 }
 
-// The day of the activity that today is: 1 on the start day, 2 on the next,
-// 0 or less before the start. The seconds between the two midnights are
-// taken as a double and truncated to a 32-bit int; a difference beyond the
-// int range is clamped to the nearest limit first, so that a start day far
-// from today (or one that did not parse, which reads as -1) gives a day
-// number far from 1 instead of an undefined conversion.
-int DayNumber(std::int64_t today, std::int64_t start) {
+// The run of days the player has, capped by the activity's day number. The
+// run is the property plus 1, counted in 64 bits so that the largest
+// property value still counts as the longest run.
+std::int64_t CountedDays(IKernel* kernel, const ObjectId& player, const char* propertyName,
+                         const DateActivity& activity) {
+  const std::int64_t today = CurrentTimeSeconds(kernel, true);
+  const std::int64_t start = ActivityStartMoment(activity.startDate);
+  const std::int64_t days = static_cast<std::int64_t>(kernel->QueryInt(player, propertyName)) + 1;
+  return std::min<std::int64_t>(days, ActivityDayNumber(today, start));
+}
+
+}  // namespace
+
+ActivityDates ReadActivityDates(const std::string& value, std::vector<std::string>* ignored) {
+  CVarList entries;
+  SplitString(entries, value, kEntrySeparator, 0);
+  CVarList dates;
+  SplitString(dates, entries.GetString(0), kDateSeparator, 0);
+  if (ignored != nullptr) {
+    for (std::size_t i = 1; i < entries.GetCount(); ++i) ignored->push_back(entries.GetString(i));
+    for (std::size_t i = 2; i < dates.GetCount(); ++i) ignored->push_back(dates.GetString(i));
+  }
+  return {dates.GetString(0), dates.GetString(1)};
+}
+
+std::int64_t ActivityStartMoment(const std::string& startDate) {
+  return ParseTimeText((startDate + kMidnightSuffix).c_str());
+}
+
+// The seconds are taken as a double and truncated to a 32-bit int; the clamp
+// makes a start day far from today (or one that did not parse, which reads
+// as -1) give a day number far from 1 instead of an undefined conversion.
+int ActivityDayNumber(std::int64_t today, std::int64_t start) {
   const double difference = static_cast<double>(today) - static_cast<double>(start);
   int elapsed;
   if (difference >= static_cast<double>(INT_MAX)) {
@@ -62,19 +90,6 @@ int DayNumber(std::int64_t today, std::int64_t start) {
   }
   return elapsed / kSecondsPerDay + 1;
 }
-
-// The run of days the player has, capped by the activity's day number. The
-// run is the property plus 1, counted in 64 bits so that the largest
-// property value still counts as the longest run.
-std::int64_t CountedDays(IKernel* kernel, const ObjectId& player, const char* propertyName,
-                         const DateActivity& activity) {
-  const std::int64_t today = CurrentTimeSeconds(kernel, true);
-  const std::int64_t start = ParseTimeText((activity.startDate + kMidnightSuffix).c_str());
-  const std::int64_t days = static_cast<std::int64_t>(kernel->QueryInt(player, propertyName)) + 1;
-  return std::min<std::int64_t>(days, DayNumber(today, start));
-}
-
-}  // namespace
 
 bool DatePrizeSystem::Init(IKernel* kernel) {
   if (!FindPrizeLetterSiblings(kernel, kSourceName, siblings)) return false;
@@ -108,12 +123,9 @@ int DatePrizeSystem::SetActivityLetter(IKernel* /*kernel*/, const std::string& v
 int DatePrizeSystem::SetActivityDates(IKernel* /*kernel*/, const std::string& value,
                                       const std::string& activityId) {
   DateActivity& activity = FindOrCreateActivity(activities, activityId);
-  CVarList entries;
-  SplitString(entries, value, kEntrySeparator, 0);
-  CVarList dates;
-  SplitString(dates, entries.GetString(0), kDateSeparator, 0);
-  activity.startDate = dates.GetString(0);
-  activity.endDate = dates.GetString(1);
+  ActivityDates dates = ReadActivityDates(value);
+  activity.startDate = std::move(dates.startDate);
+  activity.endDate = std::move(dates.endDate);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ActivityModule/GiftList.h"
 #include "ActivityModule/ModuleNames.h"
 #include "ActivityModule/SiblingLookup.h"
 #include "Interface/ISiblingModules.h"
@@ -32,13 +33,8 @@ constexpr int kCallbackPriority = 3;
 constexpr int kEntryCallbackPriority = 5;
 constexpr const char* kNameProperty = "Name";
 
-// "Gift.ini": section and key names compare exactly.
-constexpr const char* kGiftFile = "Gift.ini";
-constexpr const char* kGiftSection = "freshmangift";
-constexpr const char* kLimitSection = "freshmangiftlimit";
-constexpr const char* kLimitKey = "MAXGETAMOUNT";
-// maxGetAmount when "Gift.ini" sets no limit.
-constexpr int kNoLimit = -1;
+// "Gift.ini": its names are in GiftList.h.
+constexpr int kNoLimit = kNoGiftLimit;
 // Stored as UTF-16 here; the trace takes it in the system code page.
 constexpr const WideChar* kLoadErrorText = u"FreshmanCardModule！load Gift.ini error";
 
@@ -269,27 +265,34 @@ bool FreshmanCardSystem::LoadResource(IKernel* kernel) {
     return false;
   }
 
-  for (std::size_t section = 0; section < giftFile.GetSectionCount(); ++section) {
-    const char* sectionName = giftFile.GetSectionName(section);
-    const bool isGiftSection = std::strcmp(sectionName, kGiftSection) == 0;
-    const bool isLimitSection = std::strcmp(sectionName, kLimitSection) == 0;
-    if (!isGiftSection && !isLimitSection) continue;
-    for (std::size_t item = 0; item < giftFile.GetItemCount(section); ++item) {
-      const char* key = nullptr;
-      const char* value = nullptr;
-      giftFile.GetItem(section, item, &key, &value);
-      if (isGiftSection) {
-        const int configId = StringToInt(value);
-        // A number listed twice keeps its first entry.
-        giftList.emplace(configId, configId);
-      } else if (std::strcmp(key, kLimitKey) == 0) {
-        // The last MAXGETAMOUNT of the section wins.
-        maxGetAmount = StringToInt(value);
-      }
-    }
-  }
+  ReadGiftList(giftFile, giftList, maxGetAmount);
 
   kernel->Trace(kGiftListTrace);
   for (const auto& entry : giftList) TraceText(kernel, IntToString(entry.first));
   return true;
+}
+
+void ReadGiftList(const IniFile& file, std::map<int, int>& giftList, int& maxGetAmount,
+                  std::vector<GiftItemReading>* readings) {
+  for (std::size_t section = 0; section < file.GetSectionCount(); ++section) {
+    const char* sectionName = file.GetSectionName(section);
+    const bool isGiftSection = std::strcmp(sectionName, kGiftSection) == 0;
+    const bool isLimitSection = std::strcmp(sectionName, kGiftLimitSection) == 0;
+    if (!isGiftSection && !isLimitSection) continue;
+    for (std::size_t item = 0; item < file.GetItemCount(section); ++item) {
+      const char* key = nullptr;
+      const char* value = nullptr;
+      file.GetItem(section, item, &key, &value);
+      if (isGiftSection) {
+        const int configId = StringToInt(value);
+        // A number listed twice keeps its first entry.
+        giftList.emplace(configId, configId);
+        if (readings != nullptr) readings->push_back({section, item, false, configId});
+      } else if (std::strcmp(key, kGiftLimitKey) == 0) {
+        // The last MAXGETAMOUNT of the section wins.
+        maxGetAmount = StringToInt(value);
+        if (readings != nullptr) readings->push_back({section, item, true, maxGetAmount});
+      }
+    }
+  }
 }

@@ -14,7 +14,6 @@
 namespace {
 
 // "Drop\Lottery.ini": one section per player level, one item per grade.
-constexpr const char* kLotteryTableFile = "Drop\\Lottery.ini";
 constexpr const char* kLotteryTableMissing =
     "[Error]LotteryEvent::LoadResource:Lottery.ini--No found file";
 constexpr char kFieldSeparator = ',';
@@ -26,15 +25,8 @@ constexpr std::size_t kFirstCandidateField = 3;
 
 // "Drop\LotteryRak.ini": draw weights, refresh price, and the tickets in the
 // third section, whatever its name.
-constexpr const char* kLotteryRakFile = "Drop\\LotteryRak.ini";
 constexpr const char* kLotteryRakMissing =
     "[Error]LotteryEvent::LoadResource:LotteryRak.ini--No found file";
-constexpr const char* kFirstDrawSection = "Lottery_First";
-constexpr const char* kSecondDrawSection = "Lottery_Second";
-constexpr const char* kDropMaxKey = "DropMax";
-constexpr const char* kRefreshCoinKey = "refalshCoin";
-constexpr const char* kWeightKeys[] = {"Row1", "Row2", "Row3", "Row4"};
-constexpr std::size_t kTicketSection = 2;
 
 constexpr const char* kLevelProperty = "Level";
 
@@ -60,9 +52,11 @@ int FieldOrZero(const std::vector<int>& fields, std::size_t index) {
   return index < fields.size() ? fields[index] : 0;
 }
 
-// Reads one grade item "grade,rowCount,n,candidate1,...,candidateN".
-std::pair<int, GradeEntry> ReadGradeEntry(const char* value) {
+// Reads one grade item "grade,rowCount,n,candidate1,...,candidateN";
+// fieldCount, when given, learns how many fields the value has.
+std::pair<int, GradeEntry> ReadGradeEntry(const char* value, std::size_t* fieldCount) {
   const std::vector<int> fields = ReadIntFields(value);
+  if (fieldCount != nullptr) *fieldCount = fields.size();
   GradeEntry entry;
   entry.rowCount = FieldOrZero(fields, kRowCountField);
   entry.candidateCount = FieldOrZero(fields, kCandidateCountField);
@@ -79,7 +73,7 @@ std::pair<int, GradeEntry> ReadGradeEntry(const char* value) {
 DrawWeights ReadWeights(const IniFile& file, const char* section) {
   DrawWeights weights;
   int grade = 1;
-  for (const char* key : kWeightKeys) weights[grade++] = file.ReadFloat(section, key, 0.0f);
+  for (const char* key : kDrawWeightKeys) weights[grade++] = file.ReadFloat(section, key, 0.0f);
   return weights;
 }
 
@@ -99,6 +93,13 @@ bool LoadLotteryTable(IKernel* kernel, LotteryTable& table) {
     kernel->Trace(path.c_str());
     return false;
   }
+  ReadLotteryTable(file, table);
+  return true;
+}
+
+void ReadLotteryTable(const IniFile& file, LotteryTable& table, LotteryTableReading* reading) {
+  table.clear();
+  if (reading != nullptr) *reading = LotteryTableReading{};
   for (std::size_t section = 0; section < file.GetSectionCount(); ++section) {
     const int level = StringToInt(file.GetSectionName(section));
     std::map<int, GradeEntry> grades;
@@ -106,13 +107,19 @@ bool LoadLotteryTable(IKernel* kernel, LotteryTable& table) {
       const char* key = nullptr;
       const char* value = nullptr;
       file.GetItem(section, item, &key, &value);
+      std::size_t fieldCount = 0;
+      std::pair<int, GradeEntry> grade = ReadGradeEntry(value, &fieldCount);
+      if (reading != nullptr) {
+        reading->grades.push_back({section, item, grade.first, grade.second, fieldCount,
+                                   grades.count(grade.first) == 0});
+      }
       // The first item of a grade wins; emplace keeps it.
-      grades.emplace(ReadGradeEntry(value));
+      grades.emplace(std::move(grade));
     }
     // Likewise the first section of a level ("5" before "05").
-    table.emplace(level, std::move(grades));
+    const bool kept = table.emplace(level, std::move(grades)).second;
+    if (reading != nullptr) reading->levels.push_back({section, level, kept});
   }
-  return true;
 }
 
 bool LoadLotteryRak(IKernel* kernel, LotteryConfig& config) {
@@ -130,11 +137,17 @@ bool LoadLotteryRak(IKernel* kernel, LotteryConfig& config) {
     kernel->Trace(path.c_str());
     return false;
   }
+  ReadLotteryRak(file, config);
+  return true;
+}
+
+void ReadLotteryRak(const IniFile& file, LotteryConfig& config) {
   config.firstDropMax = file.ReadInteger(kFirstDrawSection, kDropMaxKey, 0);
   config.firstDrawWeights = ReadWeights(file, kFirstDrawSection);
   config.secondDropMax = file.ReadInteger(kSecondDrawSection, kDropMaxKey, 0);
   config.secondDrawWeights = ReadWeights(file, kSecondDrawSection);
   config.refreshCoin = file.ReadInteger(kSecondDrawSection, kRefreshCoinKey, 0);
+  config.ticketItemIds.clear();
   if (file.GetSectionCount() > kTicketSection) {
     for (std::size_t item = 0; item < file.GetItemCount(kTicketSection); ++item) {
       const char* key = nullptr;
@@ -143,7 +156,6 @@ bool LoadLotteryRak(IKernel* kernel, LotteryConfig& config) {
       config.ticketItemIds.push_back(StringToInt(value));
     }
   }
-  return true;
 }
 
 void WriteRecordIntCell(IKernel* kernel, const ObjectId& object, const char* record, int row,

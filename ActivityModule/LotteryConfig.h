@@ -11,11 +11,26 @@
 //   int prizeId = DrawPrize(kernel, player, config.firstDrawWeights);
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
 #include "Interface/IKernel.h"
 #include "Interface/ObjectId.h"
+
+class IniFile;
+
+// The two files, relative to the resource path.
+inline constexpr const char* kLotteryTableFile = "Drop\\Lottery.ini";
+inline constexpr const char* kLotteryRakFile = "Drop\\LotteryRak.ini";
+// "Drop\LotteryRak.ini": the sections and keys of the two draws, and the
+// position of the ticket section (the third, whatever its name).
+inline constexpr const char* kFirstDrawSection = "Lottery_First";
+inline constexpr const char* kSecondDrawSection = "Lottery_Second";
+inline constexpr const char* kDropMaxKey = "DropMax";
+inline constexpr const char* kRefreshCoinKey = "refalshCoin";
+inline constexpr const char* kDrawWeightKeys[] = {"Row1", "Row2", "Row3", "Row4"};
+inline constexpr std::size_t kTicketSection = 2;
 
 // The player's prize list record and the two columns the lottery uses.
 inline constexpr const char* kPrizeListRecord = "DailyLottoryRec";
@@ -66,6 +81,37 @@ bool LoadLotteryTable(IKernel* kernel, LotteryTable& table);
 // after two trace lines, when the file cannot be read; the fields are then
 // empty or 0. A file of fewer than three sections lists no tickets.
 bool LoadLotteryRak(IKernel* kernel, LotteryConfig& config);
+
+// How ReadLotteryTable took each section and item of the file; for the
+// tools that check a level table.
+struct LotteryTableReading {
+  struct Level {
+    std::size_t section = 0;
+    int level = 0;      // the section name as a level
+    bool kept = false;  // false: an earlier section has this level
+  };
+  struct Grade {
+    std::size_t section = 0;
+    std::size_t item = 0;
+    int grade = 0;
+    GradeEntry entry;
+    std::size_t fieldCount = 0;  // the fields of the value, candidates included
+    bool kept = false;           // false: an earlier item of the section has this grade
+  };
+  std::vector<Level> levels;
+  std::vector<Grade> grades;
+};
+
+// The level table of a loaded "Drop\Lottery.ini" into table (replaced):
+// every section a level (its name read as an int), every item a grade
+// "grade,rowCount,n,candidate1,...,candidateN"; the first section of a level
+// and the first item of a grade win. reading, when given, learns how each
+// section and item was taken.
+void ReadLotteryTable(const IniFile& file, LotteryTable& table,
+                      LotteryTableReading* reading = nullptr);
+// The draw settings and tickets of a loaded "Drop\LotteryRak.ini" into
+// config (the level table is left alone).
+void ReadLotteryRak(const IniFile& file, LotteryConfig& config);
 
 // Writes value into a record cell converted to the column's declared type
 // (int, float, decimal text or decimal wide text); writes nothing for a

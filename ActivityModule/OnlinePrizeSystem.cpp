@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ActivityModule/ModuleNames.h"
+#include "ActivityModule/OnlinePrizeTable.h"
 #include "ActivityModule/SiblingLookup.h"
 #include "Interface/ISiblingModules.h"
 #include "Utility/DateTime.h"
@@ -60,11 +61,6 @@ constexpr const char* kListSeparator = ";";
 constexpr const char* kPairSeparator = ",";
 constexpr const char* kActiveTimeKey = "ActiveTime";
 constexpr int kSecondsPerMinute = 60;
-
-struct OnlinePrizeEntry {
-  int activeSeconds;  // online time needed before the prize is due
-  int itemConfig;     // config number of the item given
-};
 
 // Serialises the parameter rebuild, the due test, the entry handler, the
 // heartbeat and the claim. Recursive: the claim and the heartbeat hold it
@@ -243,21 +239,64 @@ int OnStoreOnlineTime(IKernel* kernel, const ObjectId& player, const ObjectId&, 
 }
 
 // The threshold of the first ActiveTime pair of the condition part in
-// seconds, or fallback when it has none.
-int ReadActiveSeconds(const char* conditionPart, int fallback) {
+// seconds, or fallback when it has none. reading, when given, learns which
+// pair was used and which were not.
+int ReadActiveSeconds(const char* conditionPart, int fallback, OnlinePrizeEntryReading* reading) {
   CVarList pairs;
   SplitString(pairs, conditionPart, kListSeparator, 0);
   for (std::size_t i = 0; i < pairs.GetCount(); ++i) {
     CVarList pair;
     SplitString(pair, pairs.GetString(i), kPairSeparator, 0);
     if (strcasecmp(pair.GetString(0), kActiveTimeKey) == 0) {
+      if (reading != nullptr) {
+        reading->hasActiveTime = true;
+        reading->activeTime = pair.GetString(1);
+        for (std::size_t rest = i + 1; rest < pairs.GetCount(); ++rest) {
+          reading->ignoredConditions.push_back(pairs.GetString(rest));
+        }
+      }
       return Multiply32(StringToInt(pair.GetString(1)), kSecondsPerMinute);
     }
+    if (reading != nullptr) reading->ignoredConditions.push_back(pairs.GetString(i));
   }
   return fallback;
 }
 
 }  // namespace
+
+std::vector<OnlinePrizeEntry> BuildOnlinePrizeTable(
+    const std::string& params, std::vector<OnlinePrizeEntryReading>* readings) {
+  std::vector<OnlinePrizeEntry> table;
+  if (readings != nullptr) readings->clear();
+  CVarList entries;
+  SplitString(entries, params, kEntrySeparator, 0);
+  // An entry without an ActiveTime pair keeps the threshold of the entry
+  // before it; the first such entry has none before it and is due at once.
+  int activeSeconds = 0;
+  for (std::size_t i = 0; i < entries.GetCount(); ++i) {
+    OnlinePrizeEntryReading* reading = nullptr;
+    if (readings != nullptr) {
+      reading = &readings->emplace_back();
+      reading->entry = entries.GetString(i);
+    }
+    CVarList parts;
+    SplitString(parts, entries.GetString(i), kPartSeparator, 0);
+    activeSeconds = ReadActiveSeconds(parts.GetString(0), activeSeconds, reading);
+    CVarList prizePart;
+    SplitString(prizePart, parts.GetString(1), kListSeparator, 0);
+    table.push_back({activeSeconds, StringToInt(prizePart.GetString(0))});
+    if (reading != nullptr) {
+      reading->prizeItem = prizePart.GetString(0);
+      for (std::size_t item = 1; item < prizePart.GetCount(); ++item) {
+        reading->ignoredPrizeItems.push_back(prizePart.GetString(item));
+      }
+      for (std::size_t part = 2; part < parts.GetCount(); ++part) {
+        reading->ignoredParts.push_back(parts.GetString(part));
+      }
+    }
+  }
+  return table;
+}
 
 bool OnlinePrizeSystem::Init(IKernel* kernel) {
   onlinePrizeSystem = this;
@@ -302,20 +341,7 @@ int OnlinePrizeSystem::SetActivityState(IKernel* /*kernel*/, int state,
 int OnlinePrizeSystem::SetActivityParam(IKernel* /*kernel*/, const std::string& params,
                                         const std::string& /*activityId*/) {
   std::lock_guard<std::recursive_mutex> lock(moduleLock);
-  prizeTable.clear();
-  CVarList entries;
-  SplitString(entries, params, kEntrySeparator, 0);
-  // An entry without an ActiveTime pair keeps the threshold of the entry
-  // before it; the first such entry has none before it and is due at once.
-  int activeSeconds = 0;
-  for (std::size_t i = 0; i < entries.GetCount(); ++i) {
-    CVarList parts;
-    SplitString(parts, entries.GetString(i), kPartSeparator, 0);
-    activeSeconds = ReadActiveSeconds(parts.GetString(0), activeSeconds);
-    CVarList prizePart;
-    SplitString(prizePart, parts.GetString(1), kListSeparator, 0);
-    prizeTable.push_back({activeSeconds, StringToInt(prizePart.GetString(0))});
-  }
+  prizeTable = BuildOnlinePrizeTable(params);
   return 1;
 }
 

@@ -32,9 +32,16 @@ constexpr const WideChar* kLetterLastText = u"";
 constexpr int kCriticalManagerReportLine = 32;
 constexpr int kLetterSystemReportLine = 33;
 
+// Appends the pieces of list from index first on to out (when out is given).
+void CollectPieces(const CVarList& list, std::size_t first, std::vector<std::string>* out) {
+  if (out == nullptr) return;
+  for (std::size_t i = first; i < list.GetCount(); ++i) out->push_back(list.GetString(i));
+}
+
 }  // namespace
 
-void ApplyActivityParam(AchieveActivity& activity, const std::string& params) {
+void ApplyActivityParam(AchieveActivity& activity, const std::string& params,
+                        ActivityParamReading* reading) {
   CVarList entries;
   SplitString(entries, params, kEntrySeparator, 0);
   CVarList parts;
@@ -43,6 +50,13 @@ void ApplyActivityParam(AchieveActivity& activity, const std::string& params) {
   SplitString(conditions, parts.GetString(0), kListSeparator, 0);
   CVarList condition;
   SplitString(condition, conditions.GetString(0), kValueSeparator, 0);
+  if (reading != nullptr) {
+    *reading = ActivityParamReading{};
+    CollectPieces(entries, 1, &reading->ignoredEntries);
+    CollectPieces(parts, 2, &reading->ignoredParts);
+    CollectPieces(conditions, 1, &reading->ignoredConditions);
+    CollectPieces(condition, 2, &reading->ignoredFields);
+  }
 
   activity.watchedProperty = condition.GetString(0);
   activity.targetValue = condition.GetString(1);
@@ -53,17 +67,22 @@ void ApplyActivityParam(AchieveActivity& activity, const std::string& params) {
   for (std::size_t i = 0; i < prizes.GetCount(); ++i) {
     CVarList fields;
     SplitString(fields, prizes.GetString(i), kValueSeparator, 0);
-    if (fields.GetCount() != kRewardFieldCount) continue;
+    if (fields.GetCount() != kRewardFieldCount) {
+      if (reading != nullptr) reading->skippedRewards.push_back(prizes.GetString(i));
+      continue;
+    }
     activity.rewards.emplace_back(StringToInt(fields.GetString(0)),
                                   StringToInt(fields.GetString(1)));
   }
 }
 
-void ApplyActivityLetter(AchieveActivity& activity, const std::string& value) {
+void ApplyActivityLetter(AchieveActivity& activity, const std::string& value,
+                         std::vector<std::string>* ignored) {
   CVarList texts;
   SplitString(texts, value, kLetterSeparator, 0);
   activity.mailSubject = texts.GetString(0);
   activity.mailBody = texts.GetString(1);
+  CollectPieces(texts, 2, ignored);
 }
 
 WideString BuildAttachmentText(const std::vector<std::pair<int, int>>& rewards) {

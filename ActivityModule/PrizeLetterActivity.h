@@ -52,16 +52,30 @@ void SetExistingActivityState(std::map<int, Activity>& activities, int state,
   if (found != activities.end()) found->second.state = state;
 }
 
+// What ApplyActivityParam passed over, piece by piece as split; for the
+// tools that explain a parameter string.
+struct ActivityParamReading {
+  std::vector<std::string> ignoredEntries;     // "#" entries after the first
+  std::vector<std::string> ignoredParts;       // "|" parts after the prize part
+  std::vector<std::string> ignoredConditions;  // conditions after the first
+  std::vector<std::string> ignoredFields;      // fields after the target
+  std::vector<std::string> skippedRewards;     // prize items not of exactly two numbers
+};
+
 // Reads "PROPERTY,TARGET|CONFIG,COUNT;CONFIG,COUNT..." from the first "#"
 // entry of params: the first condition gives watchedProperty and
 // targetValue, every prize item of exactly two numbers becomes a reward (in
 // order; items of one or of three and more numbers are skipped). rewards is
 // rebuilt whole; state and the letter texts are left as they are. Missing
-// pieces read as empty texts.
-void ApplyActivityParam(AchieveActivity& activity, const std::string& params);
+// pieces read as empty texts. reading, when given, receives what was passed
+// over.
+void ApplyActivityParam(AchieveActivity& activity, const std::string& params,
+                        ActivityParamReading* reading = nullptr);
 
 // Reads "SUBJECT#BODY" into mailSubject and mailBody (empty when missing).
-void ApplyActivityLetter(AchieveActivity& activity, const std::string& value);
+// ignored, when given, receives the pieces after the body.
+void ApplyActivityLetter(AchieveActivity& activity, const std::string& value,
+                         std::vector<std::string>* ignored = nullptr);
 
 // The letter attachment text: "CONFIG,COUNT,,,;" for each reward in order;
 // empty without rewards.

@@ -30,10 +30,13 @@ constexpr const char* kColumnRefusedText = "OnCreateClassFromXml失败: 设置�
 constexpr const char* kVisibilityRefusedText = "OnCreateClassFromXml失败: 设置表的可见失败:[";
 constexpr unsigned kReportCodePage = 936;
 
-// Class files nest three or four elements deep. The parser recurses once per
-// level, so a document nested deeper than this is refused rather than
-// allowed to exhaust the stack.
+// Class files nest three or four elements deep and give an element at most
+// eight attributes. The parser recurses once per level and compares each
+// new attribute with all earlier ones of its element, so documents beyond
+// these limits are refused rather than allowed to exhaust the stack or to
+// keep the parser busy for hours.
 constexpr int kMaxElementDepth = 256;
+constexpr int kMaxAttributes = 64;
 
 constexpr const char* kRootElement = "Object";
 constexpr const char* kPropertiesElement = "BaseProperties";
@@ -179,9 +182,11 @@ const char* ScanDeclaration(const char* p) {
 }
 
 // An element's start tag from its name on. Answers the text after the tag
-// (null where the parser fails) and whether the element has content.
-const char* ScanStartTag(const char* p, bool* hasContent) {
+// (null where the parser fails), whether the element has content and how
+// many attributes it has.
+const char* ScanStartTag(const char* p, bool* hasContent, int* attributes) {
   p = SkipXmlName(p);
+  *attributes = 0;
   while (true) {
     p = SkipXmlSpace(p);
     if (*p == '\0') return nullptr;
@@ -196,15 +201,16 @@ const char* ScanStartTag(const char* p, bool* hasContent) {
     }
     p = ScanAttribute(p);
     if (p == nullptr) return nullptr;
+    ++*attributes;
   }
 }
 
 }  // namespace
 
-int XmlNestingDepth(const char* p, int limit) {
-  if (p == nullptr) return 0;
+XmlShape MeasureXmlShape(const char* p, int depthLimit) {
+  XmlShape shape;
+  if (p == nullptr) return shape;
   int open = 0;  // elements whose content is being read
-  int deepest = 0;
   while (*p != '\0') {
     if (*p != '<') {
       // Outside every element the parser reads nodes only: text ends the
@@ -226,15 +232,17 @@ int XmlNestingDepth(const char* p, int limit) {
       p = PastNext(p + 1, ">");
     } else {
       // The parser has entered the element before it reads its start tag.
-      if (open + 1 > deepest) deepest = open + 1;
-      if (deepest > limit) return deepest;
+      if (open + 1 > shape.depth) shape.depth = open + 1;
+      if (shape.depth > depthLimit) break;
       bool hasContent = false;
-      p = ScanStartTag(p + 1, &hasContent);
+      int attributes = 0;
+      p = ScanStartTag(p + 1, &hasContent, &attributes);
+      if (attributes > shape.mostAttributes) shape.mostAttributes = attributes;
       if (p != nullptr && hasContent) ++open;
     }
     if (p == nullptr) break;
   }
-  return deepest;
+  return shape;
 }
 
 namespace {
@@ -360,7 +368,8 @@ int OnCreateClassFromXml(IKernel* kernel, int classIndex, const char* xmlPath) {
   if (kernel == nullptr || xmlPath == nullptr) return 0;
   std::string text;
   if (!ReadClassFile(kernel, xmlPath, text)) return 0;
-  if (XmlNestingDepth(text.c_str(), kMaxElementDepth) > kMaxElementDepth) return 0;
+  const XmlShape shape = MeasureXmlShape(text.c_str(), kMaxElementDepth);
+  if (shape.depth > kMaxElementDepth || shape.mostAttributes > kMaxAttributes) return 0;
 
   // Parsed byte for byte: attribute texts reach the kernel exactly as the
   // file holds them, whatever its encoding, and the parser reads the

@@ -10,8 +10,9 @@ class IKernel;
 // Reads GetResourcePath() + xmlPath and declares every "Property" and
 // "Record" it lists; each declaration the kernel refuses is reported. 1 when
 // the file was read and parsed, 0 otherwise (nothing reported then): also 0
-// for a document nested deeper than 256 elements, which a class file never
-// is and which could exhaust the parser's stack.
+// for a document nested deeper than 256 elements or with an element of more
+// than 64 attributes, which no class file has and which could exhaust the
+// parser's stack or time.
 int OnCreateClassFromXml(IKernel* kernel, int classIndex, const char* xmlPath);
 
 // Declares one property through the kernel operation its flags select.
@@ -21,6 +22,12 @@ bool AddClassProperty(IKernel* kernel, int classIndex, const char* name, int typ
 // The type code of a type name ("int", "float", "string", ...), 0 when unknown.
 int ClassTypeCode(const char* typeName);
 
-// The deepest element nesting the XML parser reaches in text (the root
-// element is level 1), counted up to limit + 1; for tests and tools.
-int XmlNestingDepth(const char* text, int limit);
+// What the XML parser would build from text, measured without building it:
+// the deepest element nesting it reaches (the root element is level 1) and
+// the most attributes it reads on one element. Scanning stops once depth
+// passes depthLimit. For the loader's limits, tests and tools.
+struct XmlShape {
+  int depth = 0;
+  int mostAttributes = 0;
+};
+XmlShape MeasureXmlShape(const char* text, int depthLimit);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,14 @@ std::string NestedClassFile(int depth) {
   for (int i = 0; i < depth - 2; ++i) chain += "</Deep>";
   return "<Object><BaseProperties><Property Id=\"P\" Type=\"int\"/>" + chain +
          "</BaseProperties></Object>";
+}
+
+// A class file whose property has attributes attributes: Id, Type and
+// unread extras.
+std::string WideClassFile(int attributes) {
+  std::string property = "<Property Id=\"P\" Type=\"int\"";
+  for (int i = 2; i < attributes; ++i) property += " Extra" + std::to_string(i) + "=\"1\"";
+  return "<Object><BaseProperties>" + property + "/></BaseProperties></Object>";
 }
 
 class KernelWrapperTest : public ::testing::Test {
@@ -276,6 +285,8 @@ TEST_F(KernelWrapperTest, DocumentsThatDeclareNothing) {
       // Deeper than 256 levels the file is refused before it is parsed.
       {"nested 257 deep", NestedClassFile(257), 0},
       {"nested 100000 deep", NestedClassFile(100000), 0},
+      // More than 64 attributes on one element is refused the same way.
+      {"an element of 65 attributes", WideClassFile(65), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,6 +315,7 @@ TEST_F(KernelWrapperTest, FileFormsThatStillLoad) {
        "<?xml version=\"1.0\"?>\r\n<Object>\r\n<BaseProperties>\r\n<Property\r\nId=\"P\" "
        "Type=\"int\"/>\r\n</BaseProperties>\r\n</Object>\r\n"},
       {"nested 256 deep", "D.xml", "D.xml", NestedClassFile(256)},
+      {"an element of 64 attributes", "E.xml", "E.xml", WideClassFile(64)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,17 +328,26 @@ TEST_F(KernelWrapperTest, FileFormsThatStillLoad) {
   }
 }
 
-// The deepest element of a parsed tree, partly parsed ones included: the
-// parser links every element it starts, also when it then fails.
-int TreeDepth(const TiXmlNode* node) {
-  int deepest = 0;
+// The shape of a parsed tree, partly parsed ones included: the parser links
+// every element it starts, also when it then fails.
+XmlShape TreeShape(const TiXmlNode* node) {
+  XmlShape shape;
   for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
-    deepest = std::max(deepest, TreeDepth(child) + (child->ToElement() != nullptr ? 1 : 0));
+    const XmlShape below = TreeShape(child);
+    const TiXmlElement* element = child->ToElement();
+    int attributes = 0;
+    if (element != nullptr) {
+      for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
+        ++attributes;
+      }
+    }
+    shape.depth = std::max(shape.depth, below.depth + (element != nullptr ? 1 : 0));
+    shape.mostAttributes = std::max({shape.mostAttributes, below.mostAttributes, attributes});
   }
-  return deepest;
+  return shape;
 }
 
-TEST(XmlNestingDepthTest, NeverUnderestimatesTheParser) {
+TEST(XmlShapeTest, NeverUnderestimatesTheParser) {
   struct Case {
     const char* text;
     int depth;
@@ -354,16 +375,34 @@ TEST(XmlNestingDepthTest, NeverUnderestimatesTheParser) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(XmlNestingDepth(c.text, 1000), c.depth);
+    EXPECT_EQ(MeasureXmlShape(c.text, 1000).depth, c.depth);
   }
-  EXPECT_EQ(XmlNestingDepth(nullptr, 1000), 0);
-  EXPECT_EQ(XmlNestingDepth(NestedClassFile(256).c_str(), 1000), 256);
+  EXPECT_EQ(MeasureXmlShape(nullptr, 1000).depth, 0);
+  struct AttributeCase {
+    const char* text;
+    int attributes;
+  };
+  const AttributeCase attributeCases[] = {
+      {"<a x='1' y = \"2\" z=3/>", 3},
+      {"<a x='1'><b/><c p='1' q='2'></c></a>", 2},
+      // The declaration's settings are no element attributes.
+      {"<?xml version='1.0' encoding='gbk'?><a/>", 0},
+      // The parser reads both before it fails on the duplicate.
+      {"<a b='1' b='2'>", 2},
+  };
+  for (const AttributeCase& c : attributeCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(MeasureXmlShape(c.text, 1000).mostAttributes, c.attributes);
+  }
+  EXPECT_EQ(MeasureXmlShape(WideClassFile(65).c_str(), 1000).mostAttributes, 65);
+  EXPECT_EQ(MeasureXmlShape(NestedClassFile(256).c_str(), 1000).depth, 256);
   // Counting stops once the limit is passed.
-  EXPECT_EQ(XmlNestingDepth(NestedClassFile(100000).c_str(), 256), 257);
+  EXPECT_EQ(MeasureXmlShape(NestedClassFile(100000).c_str(), 256).depth, 257);
 
   // Random documents built from the pieces that change how the parser
-  // reads what follows: the pre-scan must never see less depth than the
-  // parser reached, and must see exactly its depth when it parses cleanly.
+  // reads what follows: the pre-scan must never see less depth or fewer
+  // attributes than the parser reached, and exactly as many when it parses
+  // cleanly.
   static const char* const kPieces[] = {
       "<a>", "<b x=\"1\">", "</a>", "</b>", "<c/>", "<d y='>'>", "<e z=\"/>\">", "<!--",
       "-->", "<![CDATA[", "]]>", "<?xml version=\"", "?>", "\"", "'", "<!", ">", "/>", "</",
@@ -384,16 +423,19 @@ TEST(XmlNestingDepthTest, NeverUnderestimatesTheParser) {
     }
     TiXmlDocument parsed;
     parsed.Parse(document.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    const int parserDepth = TreeDepth(&parsed);
-    const int scanned = XmlNestingDepth(document.c_str(), 100000);
-    if (scanned < parserDepth) {
-      ADD_FAILURE() << "scan " << scanned << " < parser " << parserDepth << " for "
+    const XmlShape parser = TreeShape(&parsed);
+    const XmlShape scanned = MeasureXmlShape(document.c_str(), 100000);
+    if (scanned.depth < parser.depth || scanned.mostAttributes < parser.mostAttributes) {
+      ADD_FAILURE() << "scan " << scanned.depth << "/" << scanned.mostAttributes << " < parser "
+                    << parser.depth << "/" << parser.mostAttributes << " for "
                     << ::testing::PrintToString(document);
       break;
     }
     if (!parsed.Error()) {
       ++cleanDocuments;
-      EXPECT_EQ(scanned, parserDepth) << ::testing::PrintToString(document);
+      EXPECT_EQ(scanned.depth, parser.depth) << ::testing::PrintToString(document);
+      EXPECT_EQ(scanned.mostAttributes, parser.mostAttributes)
+          << ::testing::PrintToString(document);
     }
   }
   // The mix yields documents that parse cleanly, so both checks ran.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -20,6 +21,56 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + (
 const char* SkipSpace(const char* text) {
   while (IsSpace(*text)) ++text;
   return text;
+}
+
+// The separator characters of a split: one bit per byte value; a single
+// separator is searched with memchr.
+class SeparatorSet {
+ public:
+  explicit SeparatorSet(const std::string& separators)
+      : single_(separators.size() == 1), first_(separators.empty() ? '\0' : separators[0]) {
+    for (const char c : separators) {
+      const auto byte = static_cast<unsigned char>(c);
+      bits_[byte >> 6] |= std::uint64_t{1} << (byte & 63);
+    }
+  }
+
+  bool Contains(char c) const {
+    const auto byte = static_cast<unsigned char>(c);
+    return ((bits_[byte >> 6] >> (byte & 63)) & 1u) != 0;
+  }
+
+  // The position of the first separator in data[pos, size), or size.
+  std::size_t Find(const char* data, std::size_t pos, std::size_t size) const {
+    if (single_) {
+      const void* found = std::memchr(data + pos, first_, size - pos);
+      return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - data)
+                              : size;
+    }
+    while (pos < size && !Contains(data[pos])) ++pos;
+    return pos;
+  }
+
+ private:
+  bool single_;
+  char first_;
+  std::uint64_t bits_[4] = {0, 0, 0, 0};
+};
+
+// Pieces up to this length are made NUL-terminated on the stack; longer ones
+// in a string of their own.
+constexpr std::size_t kPieceBufferBytes = 256;
+
+// Appends the piece [begin, begin + length) to out as a string element.
+void AddPiece(IVarList& out, const char* begin, std::size_t length) {
+  if (length < kPieceBufferBytes) {
+    char piece[kPieceBufferBytes];
+    std::memcpy(piece, begin, length);
+    piece[length] = '\0';
+    out.AddString(piece);
+    return;
+  }
+  out.AddString(std::string(begin, length).c_str());
 }
 
 // The decimal magnitude of a nonzero mantissa (digits before the point once
@@ -190,29 +241,23 @@ void SplitString(IVarList& out, const std::string& text, const std::string& sepa
     out.AddString("");
     return;
   }
-  const auto isSeparator = [&separators](char c) {
-    return separators.find(c) != std::string::npos;
-  };
-  // Pieces are copied into one working string, so that a piece is handed
-  // to the list NUL-terminated.
-  std::string piece;
+  const SeparatorSet separatorSet(separators);
+  const char* const data = text.data();
   unsigned runsPassed = 0;
   std::size_t pos = 0;
   const std::size_t size = text.size();
   while (pos < size) {
-    if (isSeparator(text[pos])) {
-      while (pos < size && isSeparator(text[pos])) ++pos;
+    if (separatorSet.Contains(data[pos])) {
+      while (pos < size && separatorSet.Contains(data[pos])) ++pos;
       if (runsPassed < std::numeric_limits<unsigned>::max()) ++runsPassed;
       continue;
     }
     const std::size_t start = pos;
-    while (pos < size && !isSeparator(text[pos])) ++pos;
+    pos = separatorSet.Find(data, pos, size);
     if (pos < size && limit > 0 && runsPassed == limit) {
-      piece.assign(text, start, std::string::npos);
-      out.AddString(piece.c_str());
+      AddPiece(out, data + start, size - start);
       return;
     }
-    piece.assign(text, start, pos - start);
-    out.AddString(piece.c_str());
+    AddPiece(out, data + start, pos - start);
   }
 }

@@ -1,7 +1,10 @@
 // Conversions between 8-bit text in a code page and UTF-16 wide text. Code
 // page 0 is the system code page (936, GBK, unless the host sets another, see
 // Interface/HostSettings.h); 65001 is UTF-8; other numbers name the matching
-// code page. Texts of fewer than 256 units allocate nothing but the result.
+// code page (1252 is "CP1252"; 54936 GB18030, 20127 ASCII, 28591.. ISO-8859).
+// Texts of fewer than 256 units allocate nothing but the result; longer ones
+// are measured and converted into a result of exactly that size. Results are
+// never cut short. An unknown code page gives the empty result.
 #pragma once
 
 #include <string>
@@ -11,10 +14,11 @@
 inline constexpr unsigned kSystemCodePage = 0;
 inline constexpr unsigned kUtf8CodePage = 65001;
 
-// The whole NUL-terminated text; empty when the conversion fails (invalid input).
+// The whole NUL-terminated text (a string up to its first NUL); empty when
+// the conversion fails (an invalid or incomplete sequence) or text is null.
 WideString MultiByteToWideString(const char* text, unsigned codePage);
 WideString MultiByteToWideString(const std::string& text, unsigned codePage);
-// Characters the code page cannot hold become "?"; empty when the conversion
-// fails (invalid UTF-16).
+// Characters the code page cannot hold become "?" (one for a surrogate
+// pair); empty when the conversion fails (a lone surrogate) or text is null.
 std::string WideToMultiByteString(const WideChar* text, unsigned codePage);
 std::string WideToMultiByteString(const WideString& text, unsigned codePage);

@@ -8,5 +8,6 @@
 // Seconds since 1970-01-01 00:00:00 UTC: the host's clock when it exports
 // one, else the operating system's.
 std::int64_t SystemClockSeconds();
-// The code page that code page 0 stands for: the host's setting, else 936.
+// The code page that code page 0 stands for: the host's setting, else (also
+// when the host answers 0) 936.
 unsigned SystemCodePage();

@@ -15,7 +15,7 @@
 
 namespace {
 
-// Where refusals are reported from, as the server's logs have always named it.
+// The location line of the refusal reports: this loader's name in the logs.
 constexpr const char* kReportSource = "..\\Utility\\KernelWrapper";
 constexpr int kPropertyRefusedLine = 185;
 constexpr int kRecordRefusedLine = 201;
@@ -69,11 +69,12 @@ bool IntAttribute(const TiXmlElement& element, const char* name, int* value) {
 }
 
 // ---------------------------------------------------------------------------
-// Nesting pre-scan. It reads the document the way TinyXML's byte-wise
+// Shape pre-scan. It reads the document the way TinyXML's byte-wise
 // (legacy) parser does, with the same character classes, and answers the
 // deepest element nesting the parser would reach (an element counts one
-// level, with or without content). Where the parser stops with an error the
-// scan stops too: nothing after that point is parsed.
+// level, with or without content) and the most attributes it would read on
+// one element. Where the parser stops with an error the scan stops too:
+// nothing after that point is parsed.
 
 bool XmlSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0 || c == '\n' || c == '\r';
@@ -275,6 +276,7 @@ void DeclareProperties(IKernel* kernel, int classIndex, const char* xmlPath,
   const TiXmlNode* first = properties->FirstChild(kPropertyElement);
   for (const TiXmlElement* property = first != nullptr ? first->ToElement() : nullptr;
        property != nullptr; property = property->NextSiblingElement(kPropertyElement)) {
+    // Without an "Id" the kernel is asked for the empty name, never a null one.
     const char* id = TextAttribute(*property, "Id");
     const bool declared = AddClassProperty(
         kernel, classIndex, id, ClassTypeCode(property->Attribute("Type")),

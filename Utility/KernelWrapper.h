@@ -15,7 +15,9 @@ class IKernel;
 // parser's stack or time.
 int OnCreateClassFromXml(IKernel* kernel, int classIndex, const char* xmlPath);
 
-// Declares one property through the kernel operation its flags select.
+// Declares one property through the kernel operation its flags select and
+// answers the kernel's result (false for a null kernel). Col and Xml count
+// only with save; a null name or description is passed as "".
 bool AddClassProperty(IKernel* kernel, int classIndex, const char* name, int type, bool save,
                       bool col, bool xml, bool isPublic, bool isPrivate, const char* description);
 

@@ -3,25 +3,21 @@
 // library, with a "Gift.ini" of its own where the case needs one. The
 // answers of the kernel's gift operations that the reference host never
 // gives (a refused query or claim) run against a mock kernel.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Host/ScenarioRunner.h"
-#include "Interface/ISiblingModules.h"
-#include "Interface/ModuleExports.h"
 #include "Utility/VarList.h"
+#include "tests/support/LoadedLibrary.h"
 #include "tests/support/MockKernel.h"
+#include "tests/support/MockSiblings.h"
+#include "tests/support/Scenario.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -31,8 +27,6 @@ using ::testing::Invoke;
 using ::testing::NiceMock;
 using ::testing::Return;
 using ::testing::StrEq;
-
-constexpr const char* kBundledResources = ACTIVITY_SOURCE_DIR "/examples/resources";
 
 constexpr const char* kGiftListTrace =
     "trace \"FreshmanCardSystem::LoadResource:Freshman Gift List\"";
@@ -52,34 +46,6 @@ constexpr const char* kQuerySuccessTrace =
 constexpr const char* kGetSuccessTrace =
     "trace \"FreshmanCardSystem::GetFreshCard:GetGift Success\"";
 
-// A resource directory of the running test's own (tests may run in parallel
-// processes), holding "Gift.ini" with the given text; without text it holds
-// no "Gift.ini".
-class ResourceDir {
- public:
-  explicit ResourceDir(const std::optional<std::string>& giftIni)
-      : path_(std::filesystem::path(::testing::TempDir()) /
-              ("freshman_card_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-               "_" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-    if (giftIni.has_value()) std::ofstream(path_ / "Gift.ini", std::ios::binary) << *giftIni;
-  }
-  ResourceDir(const ResourceDir&) = delete;
-  ResourceDir& operator=(const ResourceDir&) = delete;
-  ~ResourceDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-
-  std::string Path() const { return path_.string() + "/"; }
-  std::filesystem::path GiftIniPath() const { return path_ / "Gift.ini"; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // The output of one scenario, line by line.
 struct HostRun {
   int exitCode = 0;
@@ -88,11 +54,7 @@ struct HostRun {
 
   // The lines that begin with prefix, in order.
   std::vector<std::string> Select(const std::string& prefix) const {
-    std::vector<std::string> selected;
-    for (const std::string& line : lines) {
-      if (line.rfind(prefix, 0) == 0) selected.push_back(line);
-    }
-    return selected;
+    return LinesStartingWith(lines, {prefix});
   }
   bool Has(const std::string& line) const {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -107,16 +69,9 @@ struct HostRun {
 // Runs the commands in a fresh host, with trace lines on.
 HostRun RunScenario(const std::vector<std::string>& commands,
                     const std::string& resourceDir = kBundledResources) {
-  std::string text = "trace on\n";
-  for (const std::string& command : commands) text += command + "\n";
-  const ScenarioResult result = RunScenarioText(
-      text, "freshman_card_test", ScenarioOptions{ACTIVITY_MODULE_LIBRARY, resourceDir});
-  HostRun run;
-  run.exitCode = result.exitCode;
-  run.errors = result.errors;
-  std::istringstream output(result.output);
-  for (std::string line; std::getline(output, line);) run.lines.push_back(line);
-  return run;
+  const ScenarioResult result =
+      RunOnBuiltLibrary("trace on\n" + ScenarioText(commands), "freshman_card_test", resourceDir);
+  return HostRun{result.exitCode, result.errors, OutputLines(result.output)};
 }
 
 // The getgift lines with the token, the host's own number, left out:
@@ -192,7 +147,8 @@ TEST(FreshmanCardSystemTest, QueryAnswerClaimsCappedCount) {
     if (c.limitLine != nullptr) {
       giftIni += std::string("[freshmangiftlimit]\n") + c.limitLine + "\n";
     }
-    const ResourceDir resources(giftIni);
+    const ScratchDir resources("freshman_card");
+    resources.Write("Gift.ini", giftIni);
     const HostRun run = RunScenario(
         {"start", "activity state 1 1 1", "player Alice",
          "gift Alice " + std::string(c.card) + " " + std::to_string(c.count), "login Alice"},
@@ -334,7 +290,8 @@ TEST(FreshmanCardSystemTest, GiftFileLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ResourceDir resources(c.giftIni);
+    const ScratchDir resources("freshman_card");
+    if (c.giftIni.has_value()) resources.Write("Gift.ini", *c.giftIni);
     const HostRun run = RunScenario(
         {"start", "activity state 1 1 1", "player Alice", "gift Alice 10001 5", "login Alice"},
         resources.Path());
@@ -411,8 +368,8 @@ TEST(FreshmanCardSystemTest, AnswersAsTheSceneReceivesThem) {
 // A "Gift.ini" that exists but cannot be read (here a directory of that
 // name) is reported like a missing one.
 TEST(FreshmanCardSystemTest, UnreadableGiftFileIsReported) {
-  const ResourceDir resources(std::nullopt);
-  std::filesystem::create_directory(resources.GiftIniPath());
+  const ScratchDir resources("freshman_card");
+  std::filesystem::create_directory(resources.Root() / "Gift.ini");
   const HostRun run = RunScenario({"start"}, resources.Path());
   ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
   EXPECT_TRUE(run.Has("echo \"FreshmanCardModule！load Gift.ini error\"")) << run.Text();
@@ -449,49 +406,6 @@ TEST(FreshmanCardSystemTest, MissingSiblingFailsInit) {
   }
 }
 
-class MockLogSystem : public ILogSystem {
- public:
-  MOCK_METHOD(bool, WriteItemLog,
-              (IKernel*, const ObjectId&, const ObjectId&, int, const WideChar*), (override));
-  MOCK_METHOD(bool, WritePlayerLog, (IKernel*, const WideChar*, int, const WideChar*), (override));
-};
-
-class MockLetterSystem : public ILetterSystem {
- public:
-  MOCK_METHOD(bool, SendLetter,
-              (IKernel*, const WideChar*, const WideChar*, const WideChar*, const WideChar*,
-               const WideChar*, int, const WideChar*),
-              (override));
-};
-
-// The built library, loaded for one test and unloaded after it, so that the
-// module's process-wide state starts fresh.
-class LoadedLibrary {
- public:
-  LoadedLibrary() : handle_(dlopen(ACTIVITY_MODULE_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {}
-  LoadedLibrary(const LoadedLibrary&) = delete;
-  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-  ~LoadedLibrary() {
-    if (handle_ != nullptr) dlclose(handle_);
-  }
-
-  // The module of that name, created through its creator; null when the
-  // library or the module is missing.
-  IModule* CreateModule(const char* name) const {
-    if (handle_ == nullptr) return nullptr;
-    auto getCreators = reinterpret_cast<QvGameLogic_GetModuleCreatorFunction>(
-        dlsym(handle_, kGetModuleCreatorSymbol));
-    if (getCreators == nullptr) return nullptr;
-    for (IModuleCreator* creator = getCreators(); creator != nullptr; creator = creator->next) {
-      if (std::string(creator->GetName()) == name) return creator->Create();
-    }
-    return nullptr;
-  }
-
- private:
-  void* handle_;
-};
-
 struct Registration {
   std::string className;
   std::string eventName;
@@ -505,12 +419,7 @@ class FreshmanCardMockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ON_CALL(kernel_, GetResourcePath()).WillByDefault(Return(kResourcePath.c_str()));
-    ON_CALL(kernel_, FindLogicModule(_)).WillByDefault(Invoke([this](const char* name) {
-      const std::string wanted = name;
-      if (wanted == "LogSystem") return static_cast<IModule*>(&log_);
-      if (wanted == "LetterSystem") return static_cast<IModule*>(&letter_);
-      return static_cast<IModule*>(nullptr);
-    }));
+    AnswerSiblings(kernel_, {{"LogSystem", &log_}, {"LetterSystem", &letter_}});
     ON_CALL(kernel_, AddClassCallback(_, _, _, _))
         .WillByDefault(Invoke([this](const char* className, const char* eventName,
                                      EventCallback callback, int priority) {
@@ -549,7 +458,7 @@ class FreshmanCardMockTest : public ::testing::Test {
     ADD_FAILURE() << "no handler for " << className << " " << eventName;
   }
 
-  const std::string kResourcePath = std::string(ACTIVITY_SOURCE_DIR) + "/examples/resources/";
+  const std::string kResourcePath = std::string(kBundledResources) + "/";
   NiceMock<MockKernel> kernel_;
   NiceMock<MockLogSystem> log_;
   NiceMock<MockLetterSystem> letter_;

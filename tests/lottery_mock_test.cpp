@@ -4,8 +4,6 @@
 // player above them or in a parent cycle. The module is loaded from the
 // built library and driven through a mock kernel and mock siblings; its
 // registrations are recorded, so the test reaches every callback.
-#include <dlfcn.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -13,84 +11,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Interface/ISiblingModules.h"
-#include "Interface/ModuleExports.h"
 #include "Utility/CodePage.h"
 #include "Utility/Text.h"
 #include "Utility/VarList.h"
+#include "tests/support/LoadedLibrary.h"
 #include "tests/support/MockKernel.h"
+#include "tests/support/MockSiblings.h"
 
 namespace {
 
 using ::testing::_;
-using ::testing::DoAll;
 using ::testing::Invoke;
 using ::testing::NiceMock;
 using ::testing::Return;
-using ::testing::SaveArg;
 using ::testing::SetArgReferee;
 using ::testing::StrEq;
-
-class MockContainerBaseSystem : public IContainerBaseSystem {
- public:
-  MOCK_METHOD(int, CountItems, (IKernel*, const ObjectId&, int), (override));
-  MOCK_METHOD(int, RemoveItem, (IKernel*, const ObjectId&, int, int), (override));
-  MOCK_METHOD(int, CanPlaceItem, (IKernel*, const ObjectId&, const ObjectId&, int), (override));
-  MOCK_METHOD(int, PlaceItem, (IKernel*, const ObjectId&, const ObjectId&, int, int), (override));
-};
-
-class MockSysInfoSystem : public ISysInfoSystem {
- public:
-  MOCK_METHOD(bool, ShowSysInfo, (IKernel*, const ObjectId&, int, const char*, const IVarList&),
-              (override));
-};
-
-class MockMsgBoxSystem : public IMsgBoxSystem {
- public:
-  MOCK_METHOD(bool, ShowMsgBox, (IKernel*, const ObjectId&, int, const char*, const IVarList*, int),
-              (override));
-};
-
-class MockLogSystem : public ILogSystem {
- public:
-  MOCK_METHOD(bool, WriteItemLog,
-              (IKernel*, const ObjectId&, const ObjectId&, int, const WideChar*), (override));
-  MOCK_METHOD(bool, WritePlayerLog, (IKernel*, const WideChar*, int, const WideChar*), (override));
-};
-
-class MockCapitalSystem : public ICapitalSystem {
- public:
-  MOCK_METHOD(int, GetCapital, (IKernel*, const ObjectId&, int), (override));
-  MOCK_METHOD(bool, DeductCapital, (IKernel*, const ObjectId&, int, int, int), (override));
-};
-
-// The built library, loaded for one test and unloaded after it, so that the
-// module's process-wide state starts fresh.
-class LoadedLibrary {
- public:
-  LoadedLibrary() : handle_(dlopen(ACTIVITY_MODULE_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {}
-  LoadedLibrary(const LoadedLibrary&) = delete;
-  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-  ~LoadedLibrary() {
-    if (handle_ != nullptr) dlclose(handle_);
-  }
-
-  // The module of that name, created through its creator; null when the
-  // library or the module is missing.
-  IModule* CreateModule(const char* name) const {
-    if (handle_ == nullptr) return nullptr;
-    auto getCreators = reinterpret_cast<QvGameLogic_GetModuleCreatorFunction>(
-        dlsym(handle_, kGetModuleCreatorSymbol));
-    if (getCreators == nullptr) return nullptr;
-    for (IModuleCreator* creator = getCreators(); creator != nullptr; creator = creator->next) {
-      if (std::string(creator->GetName()) == name) return creator->Create();
-    }
-    return nullptr;
-  }
-
- private:
-  void* handle_;
-};
 
 // A list as one line: ints in decimal, texts quoted, wide texts as L"...".
 std::string ListText(const IVarList& list) {
@@ -124,15 +59,11 @@ class LotteryMockTest : public ::testing::Test {
   void SetUp() override {
     resourcePath_ = std::string(ACTIVITY_SOURCE_DIR) + "/examples/resources/";
     ON_CALL(kernel_, GetResourcePath()).WillByDefault(Return(resourcePath_.c_str()));
-    ON_CALL(kernel_, FindLogicModule(_)).WillByDefault(Invoke([this](const char* name) {
-      const std::string wanted = name;
-      if (wanted == "SysInfoSystem") return static_cast<IModule*>(&sysInfo_);
-      if (wanted == "ContainerBaseSystem") return static_cast<IModule*>(&container_);
-      if (wanted == "LogSystem") return static_cast<IModule*>(&log_);
-      if (wanted == "CapitalSystem") return static_cast<IModule*>(&capital_);
-      if (wanted == "MsgBoxSystem") return static_cast<IModule*>(&msgBox_);
-      return static_cast<IModule*>(nullptr);
-    }));
+    AnswerSiblings(kernel_, {{"SysInfoSystem", &sysInfo_},
+                             {"ContainerBaseSystem", &container_},
+                             {"LogSystem", &log_},
+                             {"CapitalSystem", &capital_},
+                             {"MsgBoxSystem", &msgBox_}});
     ON_CALL(kernel_, AddClassCallback(_, _, _, _))
         .WillByDefault(Invoke(
             [this](const char* className, const char* event, EventCallback callback, int priority) {

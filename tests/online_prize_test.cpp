@@ -3,7 +3,6 @@
 // The item paths of the claim that the reference host cannot produce (no
 // bag, no item) and the exact value the online-time store hands to the
 // kernel run against the loaded library with a mock kernel and mock siblings.
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "Host/ScenarioRunner.h"
-#include "Interface/ISiblingModules.h"
-#include "Interface/ModuleExports.h"
 #include "Utility/DateTime.h"
 #include "Utility/VarList.h"
+#include "tests/support/LoadedLibrary.h"
 #include "tests/support/MockKernel.h"
+#include "tests/support/MockSiblings.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
@@ -33,18 +32,10 @@ using ::testing::StrEq;
 
 constexpr const char* kHeartBeatName = "OnlinePrizeSystem::H_CheckOnlineTime";
 constexpr const char* kTwoPrizes = "ActiveTime,10|5001#ActiveTime,30|5002";
+// The FILE of the scenarios' error messages.
+constexpr const char* kScenarioName = "online_prize_test";
 
 // ---- Through the reference host ----
-
-// Runs scenario text in a fresh host; every expect line of it must hold.
-void ExpectScenarioHolds(const std::string& text) {
-  const ScenarioOptions options{ACTIVITY_MODULE_LIBRARY,
-                                std::string(ACTIVITY_SOURCE_DIR) + "/examples/resources"};
-  const ScenarioResult result = RunScenarioText(text, "online_prize_test", options);
-  EXPECT_EQ(result.exitCode, 0) << result.errors << "--- scenario ---\n"
-                                << text << "--- output ---\n"
-                                << result.output;
-}
 
 // The host started at 8:00 with the two prizes 5001 after 10 minutes and
 // 5002 after 30 minutes configured through the dispatcher.
@@ -65,7 +56,7 @@ struct ScenarioCase {
 void ExpectScenarioCasesHold(const std::vector<ScenarioCase>& cases) {
   for (const ScenarioCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectScenarioHolds(TwoPrizeScenario(c.body, c.running));
+    ExpectScenarioHolds(TwoPrizeScenario(c.body, c.running), kScenarioName);
   }
 }
 
@@ -123,7 +114,7 @@ TEST(OnlinePrizeTest, ParameterStringBuildsPrizeSeries) {
       text += due ? "expect custom Alice 80010 " + std::to_string(c.giftCount) + "\n"
                   : std::string("expect-not custom Alice 80010 *\n");
     }
-    ExpectScenarioHolds(text);
+    ExpectScenarioHolds(text, kScenarioName);
   }
 }
 
@@ -252,7 +243,8 @@ TEST(OnlinePrizeTest, ClaimDoesNotCountTheSessionTwice) {
       "show Alice ClientOnlineTime\nexpect value Alice ClientOnlineTime 0\n"
       "advance 1198s\nexpect-not custom Alice 80010 1\n"
       "advance 2s\nexpect custom Alice 80010 1\n"
-      "client Alice 84210\nexpect bag+ Alice 5002\n"));
+      "client Alice 84210\nexpect bag+ Alice 5002\n"),
+                      kScenarioName);
 }
 
 // A missing sibling makes Init report the first one missing and fail.
@@ -273,71 +265,12 @@ TEST(OnlinePrizeTest, InitReportsFirstMissingSibling) {
     ExpectScenarioHolds("trace on\nstart without " + sibling + "\n" +
                         "expect module OnlinePrizeSystem init failed\n" + "expect echo " + missing +
                         "\nexpect echo " + location + "\n" + "expect trace " + missing +
-                        "\nexpect trace " + location + "\n");
+                        "\nexpect trace " + location + "\n",
+                        kScenarioName);
   }
 }
 
 // ---- Against a mock kernel ----
-
-class MockGatherSystem : public IGatherSystem {
- public:
-  MOCK_METHOD(bool, IsGathering, (IKernel*, const ObjectId&), (override));
-};
-
-class MockContainerBaseSystem : public IContainerBaseSystem {
- public:
-  MOCK_METHOD(int, CountItems, (IKernel*, const ObjectId&, int), (override));
-  MOCK_METHOD(int, RemoveItem, (IKernel*, const ObjectId&, int, int), (override));
-  MOCK_METHOD(int, CanPlaceItem, (IKernel*, const ObjectId&, const ObjectId&, int), (override));
-  MOCK_METHOD(int, PlaceItem, (IKernel*, const ObjectId&, const ObjectId&, int, int), (override));
-};
-
-class MockSysInfoSystem : public ISysInfoSystem {
- public:
-  MOCK_METHOD(bool, ShowSysInfo, (IKernel*, const ObjectId&, int, const char*, const IVarList&),
-              (override));
-};
-
-class MockMsgBoxSystem : public IMsgBoxSystem {
- public:
-  MOCK_METHOD(bool, ShowMsgBox, (IKernel*, const ObjectId&, int, const char*, const IVarList*, int),
-              (override));
-};
-
-class MockLogSystem : public ILogSystem {
- public:
-  MOCK_METHOD(bool, WriteItemLog,
-              (IKernel*, const ObjectId&, const ObjectId&, int, const WideChar*), (override));
-  MOCK_METHOD(bool, WritePlayerLog, (IKernel*, const WideChar*, int, const WideChar*), (override));
-};
-
-// The built library, loaded for one test and unloaded after it, so that the
-// module's process-wide state starts fresh.
-class LoadedLibrary {
- public:
-  LoadedLibrary() : handle_(dlopen(ACTIVITY_MODULE_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {}
-  LoadedLibrary(const LoadedLibrary&) = delete;
-  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-  ~LoadedLibrary() {
-    if (handle_ != nullptr) dlclose(handle_);
-  }
-
-  // The module of that name, created through its creator; null when the
-  // library or the module is missing.
-  IModule* CreateModule(const char* name) const {
-    if (handle_ == nullptr) return nullptr;
-    auto getCreators = reinterpret_cast<QvGameLogic_GetModuleCreatorFunction>(
-        dlsym(handle_, kGetModuleCreatorSymbol));
-    if (getCreators == nullptr) return nullptr;
-    for (IModuleCreator* creator = getCreators(); creator != nullptr; creator = creator->next) {
-      if (std::string(creator->GetName()) == name) return creator->Create();
-    }
-    return nullptr;
-  }
-
- private:
-  void* handle_;
-};
 
 // The module between a mock kernel and mock siblings: the kernel keeps the
 // player's int properties in a map and records every client message.
@@ -350,15 +283,11 @@ class OnlinePrizeMockTest : public ::testing::Test {
         .WillByDefault(DoAll(SetArgReferee<1>(8), SetArgReferee<2>(0), SetArgReferee<3>(0)));
     now_ = static_cast<int>(CurrentTimeSeconds(&kernel_, false));
 
-    ON_CALL(kernel_, FindLogicModule(_)).WillByDefault(Invoke([this](const char* name) {
-      const std::string wanted = name;
-      if (wanted == "GatherSystem") return static_cast<IModule*>(&gather_);
-      if (wanted == "ContainerBaseSystem") return static_cast<IModule*>(&container_);
-      if (wanted == "SysInfoSystem") return static_cast<IModule*>(&sysInfo_);
-      if (wanted == "MsgBoxSystem") return static_cast<IModule*>(&msgBox_);
-      if (wanted == "LogSystem") return static_cast<IModule*>(&log_);
-      return static_cast<IModule*>(nullptr);
-    }));
+    AnswerSiblings(kernel_, {{"GatherSystem", &gather_},
+                             {"ContainerBaseSystem", &container_},
+                             {"SysInfoSystem", &sysInfo_},
+                             {"MsgBoxSystem", &msgBox_},
+                             {"LogSystem", &log_}});
     ON_CALL(kernel_, AddCustomCallback(84210, _, _))
         .WillByDefault(DoAll(SaveArg<1>(&claim_), Return(true)));
     ON_CALL(kernel_, AddCommandCallback(StrEq("player"), 1008, _, _))

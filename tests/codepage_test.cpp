@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,67 @@ TEST(CodePageTest, CodePageZeroIsTheSystemCodePage) {
   EXPECT_EQ(SystemCodePage(), 936u);
   EXPECT_EQ(MultiByteToWideString(kGbkChinese, kSystemCodePage), kWideChinese);
   EXPECT_EQ(WideToMultiByteString(kWideChinese, kSystemCodePage), kGbkChinese);
+}
+
+TEST(CodePageTest, RandomTextsRoundTripThroughUtf8OrGiveTheEmptyResult) {
+  // Texts of whole characters (surrogate pairs included) convert and come
+  // back unchanged; one lone surrogate or one invalid byte anywhere gives
+  // the empty result.
+  struct Character {
+    const WideChar* text;
+    bool inGbk;
+  };
+  static const Character kCharacters[] = {
+      {u"a", true},           {u"Z", true},          {u" ", true},      {u"?", true},
+      {u"\u4E2D", true},      {u"\u6587", true},     {u"\u00E9", true}, {u"\u20AC", true},
+      {u"\u0001", true},      {u"\u0E01", false},    {u"\uFFFD", false}, {u"\u07FF", false},
+      {u"\u0800", false},     {u"\U0001F600", false}, {u"\U0010FFFF", false}};
+  static const WideChar kLoneSurrogates[] = {0xD83D, 0xDE00, 0xDBFF, 0xDC00};
+  static const char* const kSequences[] = {"a", "\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80",
+                                           "\x7F", "\xEF\xBF\xBD"};
+  static const char* const kInvalidBytes[] = {"\xFF", "\x80", "\xE4\xB8", "\xED\xA0\x80",
+                                              "\xC0\xAF", "\xF4\x90\x80\x80"};
+  std::uint32_t state = 99;
+  const auto next = [&state](std::size_t range) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<std::size_t>(state >> 16) % range;
+  };
+  for (int round = 0; round < 1000; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t length = 1 + next(300);
+    const bool spoiled = next(4) == 0;
+    const std::size_t spoilAt = next(length);
+
+    WideString wide;
+    WideString gbkWide;  // wide as GBK gives it back
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (spoiled && i == spoilAt) {
+        wide += kLoneSurrogates[next(std::size(kLoneSurrogates))];
+        bytes += kInvalidBytes[next(std::size(kInvalidBytes))];
+      }
+      const Character& character = kCharacters[next(std::size(kCharacters))];
+      wide += character.text;
+      gbkWide += character.inGbk ? character.text : u"?";
+      bytes += kSequences[next(std::size(kSequences))];
+    }
+    // A high surrogate right before a low one pairs up; keep the text spoiled.
+    if (spoiled && wide.find(u"\xDBFF\xDC00") != WideString::npos) continue;
+
+    const std::string utf8 = WideToMultiByteString(wide, kUtf8CodePage);
+    const WideString decoded = MultiByteToWideString(bytes, kUtf8CodePage);
+    const std::string gbk = WideToMultiByteString(wide, 936);
+    if (spoiled) {
+      EXPECT_EQ(utf8, "");
+      EXPECT_EQ(decoded, u"");
+      EXPECT_EQ(gbk, "");
+    } else {
+      EXPECT_EQ(MultiByteToWideString(utf8, kUtf8CodePage), wide);
+      EXPECT_EQ(WideToMultiByteString(decoded, kUtf8CodePage), bytes);
+      // What GBK cannot hold became one "?" a character; the rest comes back.
+      EXPECT_EQ(MultiByteToWideString(gbk, 936), gbkWide);
+    }
+  }
 }
 
 TEST(CodePageTest, ConcurrentConversionsInSeveralCodePagesStayCorrect) {

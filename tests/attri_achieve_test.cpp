@@ -4,58 +4,34 @@
 // it prints. The property types that the reference host's players cannot
 // report (float and other watched properties) run against a mock kernel, for
 // this module and for DatePrizeSystem, which shares the letter code.
-#include <dlfcn.h>
-
-#include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Host/ScenarioRunner.h"
-#include "Interface/ISiblingModules.h"
-#include "Interface/ModuleExports.h"
+#include "tests/support/LoadedLibrary.h"
 #include "tests/support/MockKernel.h"
+#include "tests/support/MockSiblings.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
 using ::testing::_;
 using ::testing::DoAll;
-using ::testing::Invoke;
 using ::testing::NiceMock;
 using ::testing::Return;
 using ::testing::SaveArg;
 using ::testing::SetArgReferee;
 using ::testing::StrEq;
 
-// Runs the commands in a fresh host and answers its output lines that begin
-// with one of prefixes, in order.
-std::vector<std::string> RunAndSelect(const std::vector<std::string>& commands,
-                                      const std::vector<std::string>& prefixes) {
-  std::string text;
-  for (const std::string& command : commands) text += command + "\n";
-  const ScenarioResult result = RunScenarioText(
-      text, "attri_achieve_test",
-      ScenarioOptions{ACTIVITY_MODULE_LIBRARY, ACTIVITY_SOURCE_DIR "/examples/resources"});
-  EXPECT_EQ(result.exitCode, 0) << result.errors << "\n" << result.output;
-  std::vector<std::string> selected;
-  std::istringstream lines(result.output);
-  for (std::string line; std::getline(lines, line);) {
-    for (const std::string& prefix : prefixes) {
-      if (line.rfind(prefix, 0) == 0) {
-        selected.push_back(line);
-        break;
-      }
-    }
-  }
-  return selected;
-}
+// The FILE of the scenarios' error messages.
+constexpr const char* kScenarioName = "attri_achieve_test";
 
-// Letters and shown values.
+// Runs the commands in a fresh host and answers the letters and the values
+// it shows, in order.
 std::vector<std::string> Effects(const std::vector<std::string>& commands) {
-  return RunAndSelect(commands, {"letter ", "value "});
+  return RunAndSelect(ScenarioText(commands), kScenarioName, {"letter ", "value "});
 }
 
 // The line of a prize letter as the host prints it.
@@ -273,11 +249,6 @@ TEST(AttriAchievePrizeSystemTest, CountingActivity) {
   }
 }
 
-// True when lines holds block as consecutive lines.
-bool ContainsBlock(const std::vector<std::string>& lines, const std::vector<std::string>& block) {
-  return std::search(lines.begin(), lines.end(), block.begin(), block.end()) != lines.end();
-}
-
 // Init finds CriticalManagerSystem, then LetterSystem, and reports the first
 // one missing (message and location through Echo, then through Trace); a
 // module whose Init failed still takes configuration and changes, without
@@ -305,11 +276,11 @@ TEST(AttriAchievePrizeSystemTest, MissingSiblings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.missing);
     const std::vector<std::string> lines = RunAndSelect(
-        {"trace on", std::string("start without ") + c.missing,
-         "activity param 6 \"TotalOnlineDays,1|5001,1\" 6002",
-         "activity letter 6 \"Count#\" 6002", "activity state 6 1 6002", "player Alice",
-         "login Alice", "set Alice TotalOnlineDays 1"},
-        {""});
+        ScenarioText({"trace on", std::string("start without ") + c.missing,
+                      "activity param 6 \"TotalOnlineDays,1|5001,1\" 6002",
+                      "activity letter 6 \"Count#\" 6002", "activity state 6 1 6002",
+                      "player Alice", "login Alice", "set Alice TotalOnlineDays 1"}),
+        kScenarioName, {""});
     if (c.report.empty()) {
       EXPECT_FALSE(ContainsBlock(lines, {"echo \"AttriAchievePrizeSystem (32)\""}));
       EXPECT_FALSE(ContainsBlock(lines, {"echo \"AttriAchievePrizeSystem (33)\""}));
@@ -320,49 +291,6 @@ TEST(AttriAchievePrizeSystemTest, MissingSiblings) {
     EXPECT_EQ(ContainsBlock(lines, {Letter("Alice", "Count", "", "5001,1,,,;")}), c.letter);
   }
 }
-
-class MockCriticalManagerSystem : public ICriticalManagerSystem {
- public:
-  MOCK_METHOD(bool, AddCriticalCallback, (IKernel*, CriticalCallback, const char*), (override));
-  MOCK_METHOD(bool, WatchProperty, (IKernel*, const ObjectId&, const char*, const char*),
-              (override));
-};
-
-class MockLetterSystem : public ILetterSystem {
- public:
-  MOCK_METHOD(bool, SendLetter,
-              (IKernel*, const WideChar*, const WideChar*, const WideChar*, const WideChar*,
-               const WideChar*, int, const WideChar*),
-              (override));
-};
-
-// The built library, loaded for one case and unloaded after it, so that
-// the modules' process-wide state starts fresh.
-class LoadedLibrary {
- public:
-  LoadedLibrary() : handle_(dlopen(ACTIVITY_MODULE_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {}
-  LoadedLibrary(const LoadedLibrary&) = delete;
-  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-  ~LoadedLibrary() {
-    if (handle_ != nullptr) dlclose(handle_);
-  }
-
-  // The module of that name, created through its creator; null when the
-  // library or the module is missing.
-  IModule* CreateModule(const std::string& name) const {
-    if (handle_ == nullptr) return nullptr;
-    auto getCreators = reinterpret_cast<QvGameLogic_GetModuleCreatorFunction>(
-        dlsym(handle_, kGetModuleCreatorSymbol));
-    if (getCreators == nullptr) return nullptr;
-    for (IModuleCreator* creator = getCreators(); creator != nullptr; creator = creator->next) {
-      if (name == creator->GetName()) return creator->Create();
-    }
-    return nullptr;
-  }
-
- private:
-  void* handle_;
-};
 
 // What the critical manager may report besides the ints of the reference
 // host: AttriAchievePrizeSystem compares an int or a float property exactly
@@ -406,12 +334,8 @@ TEST(AttriAchievePrizeSystemTest, PropertyTypes) {
     auto* module = static_cast<IActivityRuleSystem*>(library.CreateModule(c.module));
     ASSERT_NE(module, nullptr) << "cannot load " << ACTIVITY_MODULE_LIBRARY;
 
-    ON_CALL(kernel, FindLogicModule(_)).WillByDefault(Invoke([&](const char* name) {
-      const std::string wanted = name;
-      if (wanted == "CriticalManagerSystem") return static_cast<IModule*>(&criticalManager);
-      if (wanted == "LetterSystem") return static_cast<IModule*>(&letterSystem);
-      return static_cast<IModule*>(nullptr);
-    }));
+    AnswerSiblings(kernel,
+                   {{"CriticalManagerSystem", &criticalManager}, {"LetterSystem", &letterSystem}});
     CriticalCallback check = nullptr;
     const std::string callbackName = std::string(c.module) + "::C_CheckAttriAchieve";
     ON_CALL(criticalManager, AddCriticalCallback(_, _, StrEq(callbackName)))

@@ -2,42 +2,22 @@
 // small scenario for the reference host on a freshly loaded library, and the
 // test compares the prize letters it prints. The property types the
 // reference host cannot report are covered in attri_achieve_test.cpp.
-#include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Host/ScenarioRunner.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
-// Runs the commands in a fresh host and answers its output lines that begin
-// with one of prefixes, in order.
-std::vector<std::string> RunAndSelect(const std::vector<std::string>& commands,
-                                      const std::vector<std::string>& prefixes) {
-  std::string text;
-  for (const std::string& command : commands) text += command + "\n";
-  const ScenarioResult result = RunScenarioText(
-      text, "date_prize_test",
-      ScenarioOptions{ACTIVITY_MODULE_LIBRARY, ACTIVITY_SOURCE_DIR "/examples/resources"});
-  EXPECT_EQ(result.exitCode, 0) << result.errors << "\n" << result.output;
-  std::vector<std::string> selected;
-  std::istringstream lines(result.output);
-  for (std::string line; std::getline(lines, line);) {
-    for (const std::string& prefix : prefixes) {
-      if (line.rfind(prefix, 0) == 0) {
-        selected.push_back(line);
-        break;
-      }
-    }
-  }
-  return selected;
-}
+// The FILE of the scenarios' error messages.
+constexpr const char* kScenarioName = "date_prize_test";
 
+// Runs the commands in a fresh host and answers the letters it sends, in
+// order.
 std::vector<std::string> Letters(const std::vector<std::string>& commands) {
-  return RunAndSelect(commands, {"letter "});
+  return RunAndSelect(ScenarioText(commands), kScenarioName, {"letter "});
 }
 
 // The line of a prize letter as the host prints it.
@@ -228,11 +208,6 @@ TEST(DatePrizeSystemTest, DaylightSavingTime) {
   }
 }
 
-// True when lines holds block as consecutive lines.
-bool ContainsBlock(const std::vector<std::string>& lines, const std::vector<std::string>& block) {
-  return std::search(lines.begin(), lines.end(), block.begin(), block.end()) != lines.end();
-}
-
 // Init finds CriticalManagerSystem, then LetterSystem, and reports the first
 // one missing; a module whose Init failed still takes configuration and
 // changes, without effect and without harm.
@@ -251,11 +226,12 @@ TEST(DatePrizeSystemTest, MissingSiblings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.missing);
     const std::vector<std::string> lines = RunAndSelect(
-        {"trace on", std::string("start without ") + c.missing,
-         "activity param 8 \"LastContinueDays,1|5001,1\" 1", "activity letter 8 \"Run\" 1",
-         "activity dates 8 \"2011-11-09\" 1", "activity state 8 1 1", "player Alice",
-         "login Alice", "set Alice LastContinueDays 0"},
-        {""});
+        ScenarioText({"trace on", std::string("start without ") + c.missing,
+                      "activity param 8 \"LastContinueDays,1|5001,1\" 1",
+                      "activity letter 8 \"Run\" 1", "activity dates 8 \"2011-11-09\" 1",
+                      "activity state 8 1 1", "player Alice", "login Alice",
+                      "set Alice LastContinueDays 0"}),
+        kScenarioName, {""});
     if (c.reportLine == 0) {
       EXPECT_FALSE(ContainsBlock(lines, {"echo \"DatePrizeSystem (32)\""}));
       EXPECT_FALSE(ContainsBlock(lines, {"echo \"DatePrizeSystem (33)\""}));

@@ -4,26 +4,16 @@
 // the rate answers it prints.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "Host/ScenarioRunner.h"
+#include "tests/support/Scenario.h"
 
 namespace {
 
 // Runs text in a fresh host and returns its "rate ..." lines in order.
 std::vector<std::string> RateLines(const std::string& text, const std::string& name) {
-  const ScenarioResult result = RunScenarioText(
-      text, name,
-      ScenarioOptions{ACTIVITY_MODULE_LIBRARY, ACTIVITY_SOURCE_DIR "/examples/resources"});
-  EXPECT_EQ(result.exitCode, 0) << result.errors << "\n" << result.output;
-  std::vector<std::string> rates;
-  std::istringstream lines(result.output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("rate ", 0) == 0) rates.push_back(line);
-  }
-  return rates;
+  return RunAndSelect(text, name, {"rate "});
 }
 
 // One parameter string given to each module (MultiPrizeSystem through type 5,

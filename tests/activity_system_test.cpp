@@ -10,8 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Interface/ModuleExports.h"
 #include "Utility/VarList.h"
+#include "tests/support/LoadedLibrary.h"
 #include "tests/support/MockKernel.h"
 
 namespace {
@@ -88,38 +88,11 @@ class RecordingRuleModule final : public IActivityRuleSystem {
   std::vector<ForwardedCall> calls;
 };
 
-// One freshly loaded library, unloaded at the end of the scope, so that every
-// test starts with the dispatcher before Init.
-class LoadedLibrary {
- public:
-  LoadedLibrary() : handle_(dlopen(ACTIVITY_MODULE_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {}
-  LoadedLibrary(const LoadedLibrary&) = delete;
-  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-  ~LoadedLibrary() {
-    if (handle_ != nullptr) dlclose(handle_);
-  }
-
-  // The module of that name, created through its creator; null when the
-  // library or the name is missing.
-  IModule* Create(const std::string& name) const {
-    if (handle_ == nullptr) return nullptr;
-    auto getCreators = reinterpret_cast<QvGameLogic_GetModuleCreatorFunction>(
-        dlsym(handle_, kGetModuleCreatorSymbol));
-    if (getCreators == nullptr) return nullptr;
-    for (IModuleCreator* c = getCreators(); c != nullptr; c = c->next) {
-      if (name == c->GetName()) return c->Create();
-    }
-    return nullptr;
-  }
-
-  // The dispatcher; the host knows its interface from its name.
-  IActivitySystem* CreateDispatcher() const {
-    return static_cast<IActivitySystem*>(Create("ActivitySystem"));
-  }
-
- private:
-  void* handle_;
-};
+// The dispatcher of a freshly loaded library, before Init; the host knows
+// its interface from its name.
+IActivitySystem* CreateDispatcher(const LoadedLibrary& library) {
+  return static_cast<IActivitySystem*>(library.CreateModule("ActivitySystem"));
+}
 
 // Calls operation on the dispatcher: SetActivityState with state, the
 // others with value.
@@ -147,7 +120,7 @@ TEST(ActivitySystemTest, ForwardsEachOperationToTheModuleOfItsType) {
       {-3, "Mul,2", ""},
   };
   LoadedLibrary library;
-  IActivitySystem* dispatcher = library.CreateDispatcher();
+  IActivitySystem* dispatcher = CreateDispatcher(library);
   ASSERT_NE(dispatcher, nullptr) << dlerror();
   NiceMock<MockKernel> kernel;
   ASSERT_TRUE(dispatcher->Init(&kernel));
@@ -200,7 +173,7 @@ TEST(ActivitySystemTest, IgnoresTypesWithoutAModule) {
       {"type 2 without OnlinePrizeSystem", 2, true},
   };
   LoadedLibrary library;
-  IActivitySystem* dispatcher = library.CreateDispatcher();
+  IActivitySystem* dispatcher = CreateDispatcher(library);
   ASSERT_NE(dispatcher, nullptr) << dlerror();
   StrictMock<MockKernel> kernel;
   ASSERT_TRUE(dispatcher->Init(&kernel));
@@ -231,7 +204,7 @@ TEST(ActivitySystemTest, DoesNothingOutsideInitAndShut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoadedLibrary library;
-    IActivitySystem* dispatcher = library.CreateDispatcher();
+    IActivitySystem* dispatcher = CreateDispatcher(library);
     ASSERT_NE(dispatcher, nullptr) << dlerror();
     // Strict: neither Init, Shut nor the ignored calls touch the kernel.
     StrictMock<MockKernel> kernel;
@@ -247,7 +220,7 @@ TEST(ActivitySystemTest, DoesNothingOutsideInitAndShut) {
 
 TEST(ActivitySystemTest, InitAgainAfterShutForwardsAgain) {
   LoadedLibrary library;
-  IActivitySystem* dispatcher = library.CreateDispatcher();
+  IActivitySystem* dispatcher = CreateDispatcher(library);
   ASSERT_NE(dispatcher, nullptr) << dlerror();
   NiceMock<MockKernel> kernel;
   RecordingRuleModule module;
@@ -262,7 +235,7 @@ TEST(ActivitySystemTest, InitAgainAfterShutForwardsAgain) {
 
 TEST(ActivitySystemTest, AfterInitRegistersAPlayerLoadCallbackThatDoesNothing) {
   LoadedLibrary library;
-  IActivitySystem* dispatcher = library.CreateDispatcher();
+  IActivitySystem* dispatcher = CreateDispatcher(library);
   ASSERT_NE(dispatcher, nullptr) << dlerror();
   StrictMock<MockKernel> kernel;
   EventCallback callback = nullptr;
@@ -285,14 +258,14 @@ TEST(ActivitySystemTest, ModulesThatKeepTheDefaultOperationsIgnoreTheCall) {
   // The library's own rule modules keep the default SetActivityExtra: the
   // forwarded call makes no kernel call, and the dispatcher answers 1.
   LoadedLibrary library;
-  IActivitySystem* system = library.CreateDispatcher();
+  IActivitySystem* system = CreateDispatcher(library);
   ASSERT_NE(system, nullptr) << dlerror();
   StrictMock<MockKernel> kernel;
   ASSERT_TRUE(system->Init(&kernel));
   for (int type = 1; type <= 8; ++type) {
     if (type == 4) continue;  // AreaBossSystem is not part of the library
     SCOPED_TRACE(kModuleByType[type]);
-    IModule* module = library.Create(kModuleByType[type]);
+    IModule* module = library.CreateModule(kModuleByType[type]);
     ASSERT_NE(module, nullptr);
     EXPECT_CALL(kernel, FindLogicModule(StrEq(kModuleByType[type]))).WillOnce(Return(module));
     EXPECT_EQ(system->SetActivityExtra(&kernel, type, "extra", "1"), 1);

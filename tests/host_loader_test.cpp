@@ -1,8 +1,6 @@
 // The reference host's loader: the version check, the creator walk, and a
 // fresh load for every run (the library's process-wide state never carries
 // over from one scenario to the next).
-#include <dlfcn.h>
-
 #include <string>
 #include <vector>
 
@@ -10,15 +8,10 @@
 
 #include "Host/ModuleLibrary.h"
 #include "Host/ScenarioRunner.h"
+#include "tests/support/LoadedLibrary.h"
+#include "tests/support/Scenario.h"
 
 namespace {
-
-bool LoadedInProcess(const char* path) {
-  void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return false;
-  dlclose(handle);
-  return true;
-}
 
 TEST(ModuleLibraryTest, WalksTheCreatorListAndUnloadsOnClose) {
   ModuleLibrary library;
@@ -37,7 +30,7 @@ TEST(ModuleLibraryTest, WalksTheCreatorListAndUnloadsOnClose) {
   EXPECT_NE(error.find("loaded in this process already"), std::string::npos) << error;
 
   EXPECT_TRUE(library.Close(error)) << error;
-  EXPECT_FALSE(LoadedInProcess(ACTIVITY_MODULE_LIBRARY));
+  EXPECT_FALSE(IsLoadedInProcess(ACTIVITY_MODULE_LIBRARY));
   EXPECT_TRUE(second.Open(ACTIVITY_MODULE_LIBRARY, error)) << error;
 }
 
@@ -62,7 +55,7 @@ TEST(ModuleLibraryTest, RefusesLibrariesItCannotDrive) {
     EXPECT_FALSE(library.Open(test.path, error));
     EXPECT_NE(error.find(test.message), std::string::npos) << error;
     EXPECT_FALSE(library.IsOpen());
-    EXPECT_FALSE(LoadedInProcess(test.path.c_str())) << "a refused library is unloaded again";
+    EXPECT_FALSE(IsLoadedInProcess(test.path.c_str())) << "a refused library is unloaded again";
   }
 }
 
@@ -78,7 +71,7 @@ TEST(ModuleLibraryTest, AScenarioOnARefusedLibraryCannotRun) {
 TEST(ModuleLibraryTest, EveryRunStartsFromFreshLibraryState) {
   // Each run changes module-wide state of the library, then shows what it
   // found when it started: a state left by the run before would show.
-  const ScenarioOptions options{ACTIVITY_MODULE_LIBRARY, ACTIVITY_SOURCE_DIR "/examples/resources"};
+  const ScenarioOptions options = BuiltLibraryOptions();
   const std::string scenario =
       "start\n"
       "rate DoubleExpSystem 1\n"
@@ -97,7 +90,7 @@ TEST(ModuleLibraryTest, EveryRunStartsFromFreshLibraryState) {
     SCOPED_TRACE(run);
     const ScenarioResult result = RunScenarioText(scenario, "fresh.scenario", options);
     EXPECT_EQ(result.exitCode, 0) << result.errors;
-    EXPECT_FALSE(LoadedInProcess(ACTIVITY_MODULE_LIBRARY));
+    EXPECT_FALSE(IsLoadedInProcess(ACTIVITY_MODULE_LIBRARY));
   }
 }
 

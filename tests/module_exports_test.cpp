@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Interface/ModuleExports.h"
+#include "tests/support/LoadedLibrary.h"
 
 namespace {
 
@@ -21,52 +22,6 @@ const std::vector<std::string> kCreatorOrder = {
     "BFActivitySystem",  "FreshmanCardSystem",      "DoubleExpSystem",
     "OnlinePrizeSystem", "DailyLotterySystemNew",   "ActivitySystem",
 };
-
-// One dlopen of the built library, closed at the end of its scope.
-class LoadedLibrary {
- public:
-  LoadedLibrary() : handle_(dlopen(ACTIVITY_MODULE_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {}
-  LoadedLibrary(const LoadedLibrary&) = delete;
-  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-  ~LoadedLibrary() { Close(); }
-
-  bool IsOpen() const { return handle_ != nullptr; }
-  // Unloads the library: the creators' teardown runs.
-  int Close() {
-    int result = 0;
-    if (handle_ != nullptr) result = dlclose(handle_);
-    handle_ = nullptr;
-    return result;
-  }
-
-  QvGameLogic_GetVersionFunction GetVersion() const {
-    return reinterpret_cast<QvGameLogic_GetVersionFunction>(dlsym(handle_, kGetVersionSymbol));
-  }
-  QvGameLogic_GetModuleCreatorFunction GetModuleCreator() const {
-    return reinterpret_cast<QvGameLogic_GetModuleCreatorFunction>(
-        dlsym(handle_, kGetModuleCreatorSymbol));
-  }
-  std::vector<IModuleCreator*> Creators() const {
-    std::vector<IModuleCreator*> creators;
-    // Bounded, so that a broken chain cannot loop the test forever.
-    for (IModuleCreator* c = GetModuleCreator()(); c != nullptr && creators.size() < 100;
-         c = c->next) {
-      creators.push_back(c);
-    }
-    return creators;
-  }
-
- private:
-  void* handle_;
-};
-
-// True while the library is mapped into the process.
-bool LibraryIsLoaded() {
-  void* handle = dlopen(ACTIVITY_MODULE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return false;
-  dlclose(handle);
-  return true;
-}
 
 TEST(ModuleExportsTest, VersionAndCreatorListInRegistrationOrderReversed) {
   LoadedLibrary library;
@@ -106,7 +61,7 @@ TEST(ModuleExportsTest, CreateMakesOneInstancePerCreator) {
 }
 
 TEST(ModuleExportsTest, UnloadTearsDownAndReloadStartsFresh) {
-  ASSERT_FALSE(LibraryIsLoaded());
+  ASSERT_FALSE(IsLoadedInProcess());
   struct Case {
     const char* name;
     bool create;  // Create every module before unloading
@@ -122,7 +77,7 @@ TEST(ModuleExportsTest, UnloadTearsDownAndReloadStartsFresh) {
     SCOPED_TRACE(c.name);
     LoadedLibrary library;
     ASSERT_TRUE(library.IsOpen()) << dlerror();
-    EXPECT_TRUE(LibraryIsLoaded());
+    EXPECT_TRUE(IsLoadedInProcess());
     const std::vector<IModuleCreator*> creators = library.Creators();
     ASSERT_EQ(creators.size(), kCreatorOrder.size());
     for (IModuleCreator* creator : creators) {
@@ -136,7 +91,7 @@ TEST(ModuleExportsTest, UnloadTearsDownAndReloadStartsFresh) {
       EXPECT_TRUE(module->Shut());
     }
     EXPECT_EQ(library.Close(), 0);
-    EXPECT_FALSE(LibraryIsLoaded());
+    EXPECT_FALSE(IsLoadedInProcess());
   }
 }
 

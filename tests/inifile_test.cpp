@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -164,28 +161,16 @@ TEST(IniFileTest, CopiesKeepTheirOwnTexts) {
   EXPECT_EQ(copy.ReadInteger("t", "m", -1), -1);
 }
 
+// A scratch directory of the test's own for the files it loads.
 class IniFileLoadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/inifile_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  std::string Write(const std::string& relative, const std::string& contents) {
-    const std::filesystem::path path = std::filesystem::path(directory_) / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-    return path.string();
-  }
-
-  std::string directory_;
+  const ScratchDir scratch_{"inifile_test"};
+  const std::string directory_ = scratch_.Root().string();
 };
 
 TEST_F(IniFileLoadTest, LoadsFilesAndFailsOnWhatCannotBeRead) {
-  Write("Drop/Lottery.ini", "[Level]\r\nMin=10\r\n");
-  Write("Empty.ini", "");
+  scratch_.Write("Drop/Lottery.ini", "[Level]\r\nMin=10\r\n");
+  scratch_.Write("Empty.ini", "");
   struct Case {
     const char* name;
     std::string path;

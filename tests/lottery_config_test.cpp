@@ -6,13 +6,9 @@
 // level, prize-list record and data values.
 #include "ActivityModule/LotteryConfig.cpp"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +18,7 @@
 
 #include "Utility/CodePage.h"
 #include "tests/support/MockKernel.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -64,28 +61,6 @@ std::uint32_t SeedForDraws(int firstMin, int firstEnd, int secondR) {
 DrawWeights Weights(float row1, float row2, float row3, float row4) {
   return {{1, row1}, {2, row2}, {3, row3}, {4, row4}};
 }
-
-// A scratch resource directory for one test, named after the test and the
-// process so that tests running side by side never share one.
-class ResourceDir {
- public:
-  explicit ResourceDir(const std::string& name)
-      : path_(std::filesystem::path(::testing::TempDir()) /
-              ("lottery_" + name + "_" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_ / "Drop");
-  }
-  ~ResourceDir() { std::filesystem::remove_all(path_); }
-
-  // The resource path as a kernel gives it: ending in a separator.
-  std::string ResourcePath() const { return path_.string() + "/"; }
-  void Write(const std::string& relativePath, const std::string& text) const {
-    std::ofstream(path_ / relativePath, std::ios::binary) << text;
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 // One player in a mock kernel: its level, its prize list (a record of
 // `capacity` rows whose two columns have the given types) and its data
@@ -159,9 +134,9 @@ class LotteryConfigTest : public ::testing::Test {
   }
 
   // The level table of a "Drop\Lottery.ini" with that text.
-  LotteryTable LoadTable(const ResourceDir& dir, const std::string& text) {
+  LotteryTable LoadTable(const ScratchDir& dir, const std::string& text) {
     dir.Write("Drop/Lottery.ini", text);
-    resourcePath_ = dir.ResourcePath();
+    resourcePath_ = dir.Path();
     LotteryTable table;
     EXPECT_TRUE(LoadLotteryTable(&kernel_, table));
     return table;
@@ -342,7 +317,7 @@ TEST_F(LotteryConfigTest, RebuildPrizeListFollowsTheLevelTable) {
        12,
        {{{77}, 1}, {{77}, 1}, {{77}, 1}}},
   };
-  ResourceDir dir("rebuild");
+  const ScratchDir dir("lottery_rebuild");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const LotteryTable table = LoadTable(dir, c.file);
@@ -362,7 +337,7 @@ TEST_F(LotteryConfigTest, RebuildPrizeListFollowsTheLevelTable) {
 // Each row's prize is drawn on its own: with the generator set, the rows
 // take exactly the candidates RandomInt picks, in order.
 TEST_F(LotteryConfigTest, RebuildPrizeListDrawsEachRowsCandidate) {
-  ResourceDir dir("candidates");
+  const ScratchDir dir("lottery_candidates");
   const LotteryTable table = LoadTable(dir, "[30]\na=1,2,4,2001,2002,2003,2004\n");
   level_ = 30;
   struct Case {
@@ -399,7 +374,7 @@ TEST_F(LotteryConfigTest, PrizeListCellsFollowTheColumnTypes) {
       {"wide string", {VarTypeWideStr, VarTypeWideStr}, {"wide 0 0 20101", "wide 0 1 3"}},
       {"object and unknown types", {VarTypeObject, 0}, {}},
   };
-  ResourceDir dir("columns");
+  const ScratchDir dir("lottery_columns");
   const LotteryTable table = LoadTable(dir, "[30]\na=3,1,1,20101\n");
   level_ = 30;
   for (const Case& c : cases) {
@@ -465,8 +440,8 @@ TEST_F(LotteryConfigTest, LoadLotteryRakReadsWeightsPriceAndTickets) {
        {1}},
       {"empty file", "", Weights(0, 0, 0, 0), Weights(0, 0, 0, 0), 0, 0, 0, {}},
   };
-  ResourceDir dir("rak");
-  resourcePath_ = dir.ResourcePath();
+  const ScratchDir dir("lottery_rak");
+  resourcePath_ = dir.Path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dir.Write("Drop/LotteryRak.ini", c.file);
@@ -488,8 +463,8 @@ TEST_F(LotteryConfigTest, LoadLotteryRakReadsWeightsPriceAndTickets) {
 // was built (resource path + the relative path with its backslash); its
 // tables stay empty.
 TEST_F(LotteryConfigTest, MissingFilesAreTracedAndLeaveEmptyTables) {
-  ResourceDir dir("missing");
-  resourcePath_ = dir.ResourcePath();
+  const ScratchDir dir("lottery_missing");
+  resourcePath_ = dir.Path();
   {
     InSequence order;
     EXPECT_CALL(kernel_,

@@ -3,16 +3,15 @@
 // The cases use a small configuration whose draws are certain: the free
 // draw always lands on grade 3, a ticket draw on grade 4, and every grade
 // has a single candidate, so each prize is known in advance.
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Host/ScenarioRunner.h"
+#include "tests/support/Scenario.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -43,41 +42,23 @@ struct ScenarioCase {
   bool withoutLotteryFiles = false;
 };
 
-// A resource directory for one case: the bundled resources with the
-// lottery files of the case. Named after the process, so that tests running
-// side by side never share one.
-class CaseResources {
- public:
-  explicit CaseResources(const ScenarioCase& c)
-      : path_(std::filesystem::path(::testing::TempDir()) /
-              ("lottery_module_resources_" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::copy(std::filesystem::path(ACTIVITY_SOURCE_DIR) / "examples" / "resources",
-                          path_, std::filesystem::copy_options::recursive);
-    if (c.withoutLotteryFiles) {
-      std::filesystem::remove_all(path_ / "Drop");
-      return;
-    }
-    std::ofstream(path_ / "Drop" / "Lottery.ini", std::ios::binary) << kLotteryTable;
-    std::ofstream(path_ / "Drop" / "LotteryRak.ini", std::ios::binary)
-        << (c.lotteryRak != nullptr ? c.lotteryRak : kLotteryRak);
-  }
-  ~CaseResources() { std::filesystem::remove_all(path_); }
-
-  // With the trailing separator a kernel's resource path has.
-  std::string Path() const { return path_.string() + "/"; }
-
- private:
-  std::filesystem::path path_;
-};
-
+// Runs each case in a resource directory of its own: the bundled resources
+// with the lottery files of the case.
 void RunCases(const std::vector<ScenarioCase>& cases) {
   for (const ScenarioCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const CaseResources resources(c);
-    const ScenarioResult result = RunScenarioText(
-        c.scenario, c.name, ScenarioOptions{ACTIVITY_MODULE_LIBRARY, resources.Path()});
-    EXPECT_EQ(result.exitCode, 0) << result.errors << "\noutput:\n" << result.output;
+    const ScratchDir resources("lottery_module_resources");
+    std::error_code error;
+    std::filesystem::copy(kBundledResources, resources.Root(),
+                          std::filesystem::copy_options::recursive, error);
+    ASSERT_FALSE(error) << "cannot copy the bundled resources: " << error.message();
+    if (c.withoutLotteryFiles) {
+      std::filesystem::remove_all(resources.Root() / "Drop");
+    } else {
+      resources.Write("Drop/Lottery.ini", kLotteryTable);
+      resources.Write("Drop/LotteryRak.ini", c.lotteryRak != nullptr ? c.lotteryRak : kLotteryRak);
+    }
+    ExpectScenarioHolds(c.scenario, c.name, resources.Path());
   }
 }
 

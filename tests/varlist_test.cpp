@@ -70,13 +70,48 @@ struct Value {
   ObjectId id;
 };
 
-Value Int(int v) { return {.type = VarTypeInt, .intValue = v}; }
-Value Int64(std::int64_t v) { return {.type = VarTypeInt64, .int64Value = v}; }
-Value Float(float v) { return {.type = VarTypeFloat, .floatValue = v}; }
-Value Str(std::string v) { return {.type = VarTypeString, .text = std::move(v)}; }
-Value Wide(std::u16string v) { return {.type = VarTypeWideStr, .wide = std::move(v)}; }
-Value Obj(ObjectId v) { return {.type = VarTypeObject, .id = v}; }
-Value Bytes(std::string v) { return {.type = VarTypeUserData, .text = std::move(v)}; }
+// Built field by field: GCC 12 warns about the fields a designated
+// initializer leaves to their defaults.
+Value Make(int type) {
+  Value value;
+  value.type = type;
+  return value;
+}
+Value Int(int v) {
+  Value value = Make(VarTypeInt);
+  value.intValue = v;
+  return value;
+}
+Value Int64(std::int64_t v) {
+  Value value = Make(VarTypeInt64);
+  value.int64Value = v;
+  return value;
+}
+Value Float(float v) {
+  Value value = Make(VarTypeFloat);
+  value.floatValue = v;
+  return value;
+}
+Value Str(std::string v) {
+  Value value = Make(VarTypeString);
+  value.text = std::move(v);
+  return value;
+}
+Value Wide(std::u16string v) {
+  Value value = Make(VarTypeWideStr);
+  value.wide = std::move(v);
+  return value;
+}
+Value Obj(ObjectId v) {
+  Value value = Make(VarTypeObject);
+  value.id = v;
+  return value;
+}
+Value Bytes(std::string v) {
+  Value value = Make(VarTypeUserData);
+  value.text = std::move(v);
+  return value;
+}
 
 void Add(CVarList& list, const Value& value) {
   switch (value.type) {

@@ -8,13 +8,11 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include "tests/support/MockKernel.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -64,33 +62,22 @@ std::string WideClassFile(int attributes) {
 
 class KernelWrapperTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kernel_wrapper_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    resourcePath_ = std::string(pattern) + "/";
-    AllowResourcePath();
-  }
+  void SetUp() override { AllowResourcePath(); }
   void AllowResourcePath() {
     EXPECT_CALL(kernel_, GetResourcePath())
         .Times(::testing::AnyNumber())
         .WillRepeatedly(Return(resourcePath_.c_str()));
   }
-  void TearDown() override { std::filesystem::remove_all(resourcePath_); }
-
-  void WriteClassFile(const std::string& relative, const std::string& contents) {
-    const std::filesystem::path path = std::filesystem::path(resourcePath_) / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-  }
 
   // Writes "Struct/Activity/Test.xml" and loads it.
   int Load(const std::string& contents) {
-    WriteClassFile("Struct/Activity/Test.xml", contents);
+    resources_.Write("Struct/Activity/Test.xml", contents);
     return OnCreateClassFromXml(&kernel_, kClassIndex, "Struct/Activity/Test.xml");
   }
 
+  const ScratchDir resources_{"kernel_wrapper_test"};
+  const std::string resourcePath_ = resources_.Path();
   StrictMock<MockKernel> kernel_;
-  std::string resourcePath_;
 };
 
 TEST(KernelWrapperTypesTest, TypeNamesMapToTypeCodesWithoutCase) {
@@ -319,7 +306,7 @@ TEST_F(KernelWrapperTest, FileFormsThatStillLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteClassFile(c.relative, c.contents);
+    resources_.Write(c.relative, c.contents);
     EXPECT_CALL(kernel_, AddProperty(kClassIndex, StrEq("P"), 2, false, StrEq("")))
         .WillOnce(Return(true));
     EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, c.xmlPath.c_str()), 1);

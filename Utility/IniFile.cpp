@@ -1,5 +1,6 @@
 #include "Utility/IniFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -19,16 +20,71 @@ bool IsTextEnd(char c) {
   return byte <= '\r' && (byte == '\0' || byte == '\n' || byte == '\r');
 }
 
-// h = h * 5 + byte, with A-Z folded to a-z, over the NUL-terminated name;
-// equal for names that compare equal without case.
+// FNV-1a over the bytes of the NUL-terminated name, with A-Z folded to
+// a-z: equal for names that compare equal without case, and well spread for
+// the numeric names of level tables, which a simple h * 5 + byte piles up.
 std::uint32_t NameHash(const char* name) {
-  std::uint32_t hash = 0;
+  std::uint32_t hash = 2166136261u;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
     const unsigned char folded = (*p >= 'A' && *p <= 'Z') ? static_cast<unsigned char>(*p + 32) : *p;
-    hash = hash * 5u + folded;
+    hash = (hash ^ folded) * 16777619u;
   }
   return hash;
 }
+
+// The position of the first NUL, LF or CR in text[pos, size), or size.
+// Eight bytes at a time: a word in which no byte is below 14 holds none of
+// the three (tabs and other control bytes send the word to the byte test).
+std::size_t FindTextEnd(const char* text, std::size_t pos, std::size_t size) {
+  constexpr std::uint64_t kLowBytes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  while (size - pos >= sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text + pos, sizeof(word));
+    if (((word - kLowBytes * 14) & ~word & kHighBits) == 0) {
+      pos += sizeof(word);
+      continue;
+    }
+    const std::size_t wordEnd = pos + sizeof(word);
+    for (; pos < wordEnd; ++pos) {
+      if (IsTextEnd(text[pos])) return pos;
+    }
+  }
+  while (pos < size && !IsTextEnd(text[pos])) ++pos;
+  return pos;
+}
+
+// An entry of the section index: the section number + 1 (0 marks a free
+// slot) and, where size_t has 64 bits, the top 24 bits of the name hash
+// above the low 40, so that most probes are decided without a visit to the
+// section record (a cache miss in a large file).
+constexpr bool kIndexHoldsHash = sizeof(std::size_t) >= 8;
+constexpr unsigned kIndexSectionBits = 40;
+
+std::size_t IndexEntry(std::size_t section, std::uint32_t hash) {
+  if constexpr (kIndexHoldsHash) {
+    return (static_cast<std::size_t>(hash >> 8) << kIndexSectionBits) | (section + 1);
+  }
+  return section + 1;
+}
+
+std::size_t EntrySection(std::size_t entry) {
+  if constexpr (kIndexHoldsHash) {
+    return (entry & ((std::size_t{1} << kIndexSectionBits) - 1)) - 1;
+  }
+  return entry - 1;
+}
+
+// False when the entry's section cannot have that name hash.
+bool EntryMayHold(std::size_t entry, std::uint32_t hash) {
+  if constexpr (kIndexHoldsHash) return (entry >> kIndexSectionBits) == (hash >> 8);
+  return true;
+}
+
+// Room reserved for the items of a new section: as many as the section
+// before it got (files repeat one layout), up to this many, so that a
+// section usually takes one allocation.
+constexpr std::size_t kMaxReservedItems = 64;
 
 // Spreads the name hash over the index table (Fibonacci hashing).
 std::size_t IndexSlot(std::uint32_t hash, unsigned bits) {
@@ -74,7 +130,7 @@ void IniFile::Parse() {
   std::size_t pos = 0;
   while (pos < size) {
     const std::size_t begin = pos;
-    while (pos < size && !IsTextEnd(text[pos])) ++pos;
+    pos = FindTextEnd(text, pos, size);
     // A NUL byte ends the line's text; the line itself runs on to its line end.
     const std::size_t textEnd = pos;
     while (pos < size && text[pos] != '\r' && text[pos] != '\n') ++pos;
@@ -103,7 +159,10 @@ void IniFile::ParseLine(std::size_t begin, std::size_t end, int line, std::size_
     current = FindSection(text + nameOffset, hash);
     if (current == kNone) {
       // A repeated header (in any case) reopens the first section of that name.
+      const std::size_t reserved =
+          sections_.empty() ? 0 : std::min(sections_.back().items.size(), kMaxReservedItems);
       sections_.push_back(Section{nameOffset, hash, line, {}});
+      sections_.back().items.reserve(reserved);
       current = sections_.size() - 1;
       IndexSection(current);
     }
@@ -133,9 +192,11 @@ std::size_t IniFile::FindSection(const char* name, std::uint32_t hash) const {
   for (std::size_t slot = IndexSlot(hash, sectionIndexBits_);; slot = (slot + 1) & mask) {
     const std::size_t entry = sectionIndex_[slot];
     if (entry == 0) return kNone;
-    const Section& section = sections_[entry - 1];
+    if (!EntryMayHold(entry, hash)) continue;
+    const std::size_t found = EntrySection(entry);
+    const Section& section = sections_[found];
     if (section.nameHash == hash && EqualsIgnoreAsciiCase(TextAt(section.nameOffset), name)) {
-      return entry - 1;
+      return found;
     }
   }
 }
@@ -149,7 +210,7 @@ void IniFile::IndexSection(std::size_t section) {
     for (std::size_t i = 0; i < sections_.size(); ++i) {
       std::size_t slot = IndexSlot(sections_[i].nameHash, bits);
       while (grown[slot] != 0) slot = (slot + 1) & mask;
-      grown[slot] = i + 1;
+      grown[slot] = IndexEntry(i, sections_[i].nameHash);
     }
     sectionIndex_ = std::move(grown);
     sectionIndexBits_ = bits;
@@ -158,7 +219,7 @@ void IniFile::IndexSection(std::size_t section) {
   const std::size_t mask = sectionIndex_.size() - 1;
   std::size_t slot = IndexSlot(sections_[section].nameHash, sectionIndexBits_);
   while (sectionIndex_[slot] != 0) slot = (slot + 1) & mask;
-  sectionIndex_[slot] = section + 1;
+  sectionIndex_[slot] = IndexEntry(section, sections_[section].nameHash);
 }
 
 std::size_t IniFile::GetSectionCount() const { return sections_.size(); }

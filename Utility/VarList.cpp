@@ -76,7 +76,9 @@ CVarList::Element* CVarList::Find(std::size_t index, int typeCode) {
   return const_cast<Element*>(static_cast<const CVarList*>(this)->Find(index, typeCode));
 }
 
-void CVarList::Reserve() {
+// Kept out of line: the adders test for room themselves, so their common
+// path stays a short leaf function without the registers growth needs.
+__attribute__((noinline)) void CVarList::Reserve() {
   if (count_ < capacity_) return;
   // A capacity whose doubled byte size cannot be represented is a request
   // for more memory than exists.
@@ -145,7 +147,7 @@ void CVarList::ReleasePayloads() {
 bool CVarList::AddInt(int value) { return AddTaggedInt(0, value); }
 
 bool CVarList::AddInt64(std::int64_t value) {
-  Reserve();
+  if (count_ >= capacity_) Reserve();
   Element element{};
   element.int64Value = value;
   Push(TypeWord(VarTypeInt64), element);
@@ -161,7 +163,7 @@ bool CVarList::AddUserData(const void* data, std::size_t size) {
   // A null block cannot be read; it is stored as an empty one.
   if (data == nullptr) size = 0;
   if (size > std::numeric_limits<std::size_t>::max() - kBlockLengthBytes) throw std::bad_alloc();
-  Reserve();
+  if (count_ >= capacity_) Reserve();
   Element element{};
   element.payload = PlacePayload(kBlockLengthBytes + size, false);
   const BlockLength length = size;
@@ -172,7 +174,7 @@ bool CVarList::AddUserData(const void* data, std::size_t size) {
 }
 
 bool CVarList::AddTaggedInt(int tag, int value) {
-  Reserve();
+  if (count_ >= capacity_) Reserve();
   Element element{};
   element.intValue = value;
   Push(TaggedTypeWord(tag, VarTypeInt), element);
@@ -180,7 +182,7 @@ bool CVarList::AddTaggedInt(int tag, int value) {
 }
 
 bool CVarList::AddTaggedFloat(int tag, float value) {
-  Reserve();
+  if (count_ >= capacity_) Reserve();
   Element element{};
   element.floatValue = value;
   Push(TaggedTypeWord(tag, VarTypeFloat), element);
@@ -188,7 +190,7 @@ bool CVarList::AddTaggedFloat(int tag, float value) {
 }
 
 bool CVarList::AddTaggedString(int tag, const char* text) {
-  Reserve();
+  if (count_ >= capacity_) Reserve();
   Element element{};
   element.payload = CopyString(OrEmpty(text));
   Push(TaggedTypeWord(tag, VarTypeString), element);
@@ -196,7 +198,7 @@ bool CVarList::AddTaggedString(int tag, const char* text) {
 }
 
 bool CVarList::AddTaggedWideStr(int tag, const WideChar* text) {
-  Reserve();
+  if (count_ >= capacity_) Reserve();
   Element element{};
   element.payload = CopyWideStr(OrEmpty(text));
   Push(TaggedTypeWord(tag, VarTypeWideStr), element);
@@ -204,7 +206,7 @@ bool CVarList::AddTaggedWideStr(int tag, const WideChar* text) {
 }
 
 bool CVarList::AddTaggedObject(int tag, const ObjectId& id) {
-  Reserve();
+  if (count_ >= capacity_) Reserve();
   Element element{};
   element.payload = CopyObject(id);
   Push(TaggedTypeWord(tag, VarTypeObject), element);

@@ -1,7 +1,11 @@
 // activity-host: runs scenario files against the activity library in the
-// reference host and prints the effects, one line each.
+// reference host and prints the effects, one line each; checks the
+// configuration for designers and simulates the lottery's draw.
 //
 //   activity-host run [--library PATH] [--resources DIR] FILE...
+//   activity-host lint [--resources DIR]
+//   activity-host lint --param|--letter|--dates TYPE STRING
+//   activity-host simulate-lottery [--resources DIR] --level N --draws K [--ticket] [--svg FILE]
 //   activity-host --version
 #include <cstdio>
 #include <iostream>
@@ -9,6 +13,8 @@
 #include <vector>
 
 #include "Host/HostPaths.h"
+#include "Host/Lint.h"
+#include "Host/LotterySimulation.h"
 #include "Host/ModuleLibrary.h"
 #include "Host/ScenarioRunner.h"
 #include "Interface/ModuleExports.h"
@@ -20,6 +26,10 @@ constexpr int kUsageError = 2;
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "activity-host: " << problem << "\n";
   std::cerr << "usage: activity-host run [--library PATH] [--resources DIR] FILE...\n"
+               "       activity-host lint [--resources DIR]\n"
+               "       activity-host lint --param|--letter|--dates TYPE STRING\n"
+               "       activity-host simulate-lottery [--resources DIR] --level N --draws K\n"
+               "                                      [--ticket] [--svg FILE] [--seed S]\n"
                "       activity-host --version\n";
   return kUsageError;
 }
@@ -51,6 +61,12 @@ int main(int argc, char** argv) {
   bool resourcesGiven = false;
   std::vector<std::string> files;
   if (args.empty()) return Usage("");
+  if (args[0] == "lint" || args[0] == "simulate-lottery") {
+    const std::vector<std::string> toolArgs(args.begin() + 1, args.end());
+    return args[0] == "lint"
+               ? RunLintCommand(toolArgs, DefaultResourceDir(), std::cout, std::cerr)
+               : RunSimulateLotteryCommand(toolArgs, DefaultResourceDir(), std::cout, std::cerr);
+  }
   std::size_t i = 1;
   const bool version = args[0] == "--version";
   if (!version && args[0] != "run") return Usage("unknown command " + args[0]);

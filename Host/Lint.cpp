@@ -1,0 +1,889 @@
+#include "Host/Lint.h"
+
+#include <sys/stat.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <set>
+#include <utility>
+
+#include "ActivityModule/GiftList.h"
+#include "ActivityModule/LotteryConfig.h"
+#include "Host/EffectLog.h"
+#include "Host/HostKernel.h"
+#include "Host/LotterySimulation.h"
+#include "Host/NumberReading.h"
+#include "Host/ParamExplain.h"
+#include "Interface/IVarList.h"
+#include "Utility/IniFile.h"
+#include "Utility/KernelWrapper.h"
+#include "Utility/ResourceFile.h"
+#include "Utility/Text.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// The class files and what the modules read from the classes they declare.
+constexpr const char* kOnlinePrizeClassFile = "Struct/Activity/OnlinePrizeSystem.xml";
+constexpr const char* kLotteryNpcClassFile = "Struct/Activity/DailyLottoryNpc.xml";
+constexpr const char* kPlayerClass = "player";
+constexpr const char* kNpcClass = "DailyLotteryNpc";
+// The elements the class loader reads.
+constexpr const char* kRootElement = "Object";
+constexpr const char* kPropertiesElement = "BaseProperties";
+constexpr const char* kPropertyElement = "Property";
+constexpr const char* kRecordsElement = "RecordProperties";
+constexpr const char* kRecordElement = "Record";
+constexpr const char* kColumnElement = "Column";
+// The class loader refuses documents nested deeper than this, or with an
+// element of more attributes (KernelWrapper.h); they are not parsed here either.
+constexpr int kMaxElementDepth = 256;
+constexpr int kMaxAttributes = 64;
+// The prize list needs its first two columns.
+constexpr int kPrizeListColumns = 2;
+
+// Weights whose single-precision sum lies this close to 1 sum to 1.
+constexpr float kWeightSumTolerance = 1e-5f;
+
+struct RequiredProperty {
+  const char* name;
+  int type;
+};
+
+struct ClassFileSpec {
+  const char* path;
+  const char* className;
+  const char* user;  // who reads the declarations
+  std::vector<RequiredProperty> properties;
+  const char* prizeListRecord;  // the lottery's record, or null
+};
+
+const std::vector<ClassFileSpec>& ClassFileSpecs() {
+  static const std::vector<ClassFileSpec> specs = {
+      {kOnlinePrizeClassFile,
+       kPlayerClass,
+       "the online prizes",
+       {{"LoginTime", VarTypeInt}, {"ClientOnlineTime", VarTypeInt}, {"GetGiftCount", VarTypeInt}},
+       nullptr},
+      {kLotteryPlayerClassFile,
+       kPlayerClass,
+       "the daily lottery",
+       {{"DailyLotteryDate", VarTypeInt}},
+       kPrizeListRecord},
+      {kLotteryNpcClassFile,
+       kNpcClass,
+       "the lottery NPC's menu",
+       {{"DailyLotteryDate", VarTypeInt},
+        {"TaskMenuTitle", VarTypeString},
+        {"FuncNpcDes", VarTypeString}},
+       nullptr},
+  };
+  return specs;
+}
+
+std::string TypeName(int type) {
+  switch (type) {
+    case VarTypeBool:
+      return "bool";
+    case VarTypeInt:
+      return "int";
+    case VarTypeFloat:
+      return "float";
+    case VarTypeString:
+      return "string";
+    case VarTypeWideStr:
+      return "wstring";
+    case VarTypeObject:
+      return "object";
+    default:
+      return "no type";
+  }
+}
+
+// "Drop\Lottery.ini" as a path below the resource directory: "Drop/Lottery.ini".
+std::string DisplayPath(const char* relativePath) {
+  std::string path(relativePath);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// The findings of one file.
+class FileFindings {
+ public:
+  FileFindings(std::vector<LintFinding>& out, const char* relativePath)
+      : out_(out), file_(DisplayPath(relativePath)) {}
+
+  void Error(int line, const std::string& message) { Add(LintSeverity::kError, line, message); }
+  void Warning(int line, const std::string& message) {
+    Add(LintSeverity::kWarning, line, message);
+  }
+
+ private:
+  void Add(LintSeverity severity, int line, const std::string& message) {
+    out_.push_back({severity, file_, line, message});
+  }
+
+  std::vector<LintFinding>& out_;
+  std::string file_;
+};
+
+// The section whose name equals name without regard to ASCII case (the
+// file's own lookup rule), or npos.
+std::size_t FindSection(const IniFile& file, const char* name) {
+  for (std::size_t section = 0; section < file.GetSectionCount(); ++section) {
+    if (EqualsIgnoreAsciiCase(file.GetSectionName(section), name)) return section;
+  }
+  return std::string::npos;
+}
+
+// The first item of section whose key equals key without regard to case, or npos.
+std::size_t FindItem(const IniFile& file, std::size_t section, const char* key) {
+  for (std::size_t item = 0; item < file.GetItemCount(section); ++item) {
+    const char* itemKey = nullptr;
+    const char* value = nullptr;
+    file.GetItem(section, item, &itemKey, &value);
+    if (EqualsIgnoreAsciiCase(itemKey, key)) return item;
+  }
+  return std::string::npos;
+}
+
+// The key as the messages show it (UTF-8).
+std::string ItemKey(const IniFile& file, std::size_t section, std::size_t item) {
+  const char* key = nullptr;
+  const char* value = nullptr;
+  file.GetItem(section, item, &key, &value);
+  return DisplayText(key);
+}
+
+std::string ItemValue(const IniFile& file, std::size_t section, std::size_t item) {
+  const char* key = nullptr;
+  const char* value = nullptr;
+  file.GetItem(section, item, &key, &value);
+  return value;
+}
+
+std::string SectionTitle(const IniFile& file, std::size_t section) {
+  return "[" + DisplayText(file.GetSectionName(section)) + "]";
+}
+
+// 10, 11, 12, 15 as "10-12, 15".
+std::string LevelRanges(const std::vector<int>& levels) {
+  std::string text;
+  for (std::size_t i = 0; i < levels.size();) {
+    std::size_t j = i;
+    while (j + 1 < levels.size() && levels[j + 1] == levels[j] + 1) ++j;
+    if (!text.empty()) text += ", ";
+    text += IntToString(levels[i]);
+    if (j > i) text += "-" + IntToString(levels[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
+// "level 10 has" / "levels 10-12 have", with the verb given in both forms.
+std::string LevelsPhrase(const std::vector<int>& levels, const char* verbOne,
+                         const char* verbMany) {
+  return (levels.size() == 1 ? "level " : "levels ") + LevelRanges(levels) + " " +
+         (levels.size() == 1 ? verbOne : verbMany);
+}
+
+std::string Plural(long long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string Probability(int outcomes) {
+  return FormatNumber(static_cast<float>(outcomes) / static_cast<float>(kRandomOutcomes));
+}
+
+// ---------------------------------------------------------------------------
+// "Gift.ini"
+
+void LintGiftFile(IKernel* kernel, std::vector<LintFinding>& out) {
+  FileFindings findings(out, kGiftFile);
+  IniFile file(ResourceFilePath(kernel, kGiftFile).c_str());
+  if (!file.LoadFromFile()) {
+    findings.Error(0, "missing or unreadable: the newcomer gift module runs with no card list "
+                      "and no claim limit");
+    return;
+  }
+  std::map<int, int> giftList;
+  int maxGetAmount = kNoGiftLimit;
+  std::vector<GiftItemReading> readings;
+  ReadGiftList(file, giftList, maxGetAmount, &readings);
+
+  for (const GiftItemReading& reading : readings) {
+    const int line = file.GetItemLine(reading.section, reading.item);
+    const std::string key = ItemKey(file, reading.section, reading.item);
+    const std::string value = ItemValue(file, reading.section, reading.item);
+    const NumberReading number = ReadIntText(value);
+    const std::string described = DescribeIntText(value);
+    if (!reading.isLimit) {
+      if (!number.hasNumber) {
+        findings.Error(line, "card " + key + ": " + described);
+      } else if (!described.empty()) {
+        findings.Warning(line, "card " + key + ": " + described);
+      }
+      continue;
+    }
+    if (!number.hasNumber) {
+      findings.Error(line, std::string(kGiftLimitKey) + ": " + described +
+                               ", so every claim asks for 0 items");
+      continue;
+    }
+    if (!described.empty()) findings.Warning(line, std::string(kGiftLimitKey) + ": " + described);
+    if (reading.value == 0) {
+      findings.Warning(line, std::string(kGiftLimitKey) + " is 0: every claim asks for 0 items");
+    } else if (reading.value < kNoGiftLimit) {
+      findings.Warning(line, std::string(kGiftLimitKey) + " is " + IntToString(reading.value) +
+                                 ": a negative limit other than -1 makes every claim ask for "
+                                 "0 items");
+    }
+  }
+
+  // The module compares these names exactly, while the file's own lookups
+  // ignore case: a name that differs only in case is passed over.
+  for (std::size_t section = 0; section < file.GetSectionCount(); ++section) {
+    const char* name = file.GetSectionName(section);
+    for (const char* wanted : {kGiftSection, kGiftLimitSection}) {
+      if (EqualsIgnoreAsciiCase(name, wanted) && std::strcmp(name, wanted) != 0) {
+        findings.Warning(file.GetSectionLine(section),
+                         "section " + SectionTitle(file, section) +
+                             " is passed over: the module reads only [" + wanted +
+                             "], written exactly so");
+      }
+    }
+    if (std::strcmp(name, kGiftLimitSection) != 0) continue;
+    for (std::size_t item = 0; item < file.GetItemCount(section); ++item) {
+      const char* key = nullptr;
+      const char* value = nullptr;
+      file.GetItem(section, item, &key, &value);
+      if (EqualsIgnoreAsciiCase(key, kGiftLimitKey) && std::strcmp(key, kGiftLimitKey) != 0) {
+        findings.Warning(file.GetItemLine(section, item),
+                         "key " + DisplayText(key) + " is passed over: the module reads only " +
+                             kGiftLimitKey + ", written exactly so");
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// "Drop\LotteryRak.ini"
+
+struct DrawSettings {
+  bool loaded = false;
+  LotteryConfig config;
+  std::map<int, int> firstOutcomes;   // grade -> outcomes of 32768, free draw
+  std::map<int, int> secondOutcomes;  // ticket draw
+};
+
+int OutcomesOf(const std::map<int, int>& outcomes, int grade) {
+  const auto found = outcomes.find(grade);
+  return found == outcomes.end() ? 0 : found->second;
+}
+
+void LintDrawWeights(const IniFile& file, FileFindings& findings, const char* sectionName,
+                     const char* drawName, const DrawWeights& weights,
+                     const std::map<int, int>& outcomes) {
+  const std::size_t section = FindSection(file, sectionName);
+  if (section == std::string::npos) {
+    findings.Warning(0, std::string("no [") + sectionName + "] section: the " + drawName +
+                            " always gives grade 1");
+    return;
+  }
+  const int sectionLine = file.GetSectionLine(section);
+  int grade = 1;
+  for (const char* key : kDrawWeightKeys) {
+    const std::size_t item = FindItem(file, section, key);
+    const float weight = weights.count(grade) != 0 ? weights.at(grade) : 0.0f;
+    if (item != std::string::npos) {
+      const int line = file.GetItemLine(section, item);
+      const std::string value = ItemValue(file, section, item);
+      const std::string described = DescribeFloatText(value);
+      if (!ReadsAsFloat(value, nullptr)) {
+        findings.Error(line, std::string(key) + ": " + described);
+      } else if (!described.empty()) {
+        findings.Warning(line, std::string(key) + ": " + described);
+      }
+      if (weight < 0.0f) {
+        findings.Warning(line, std::string(key) + " is negative (" + FormatNumber(weight) +
+                                   "): it takes from the grades after it");
+      }
+      if (weight > 0.0f && OutcomesOf(outcomes, grade) == 0) {
+        findings.Warning(line, "grade " + IntToString(grade) + " (" + key + " " +
+                                   FormatNumber(weight) + ") can never be drawn in the " +
+                                   drawName + ": the weights before it reach 1");
+      }
+    }
+    ++grade;
+  }
+
+  // The draw's own running sum, in single precision and grade order.
+  float sum = 0.0f;
+  for (const auto& entry : weights) sum += entry.second;
+  if (std::fabs(sum - 1.0f) <= kWeightSumTolerance) return;
+  std::string effect;
+  for (const auto& [weightGrade, weight] : weights) {
+    const int drawn = OutcomesOf(outcomes, weightGrade);
+    const float share = static_cast<float>(drawn) / static_cast<float>(kRandomOutcomes);
+    if (std::fabs(share - weight) * kRandomOutcomes < 1.0f) continue;
+    effect += "; grade " + IntToString(weightGrade) + " comes with probability " +
+              Probability(drawn) + " (weight " + FormatNumber(weight) + ")";
+  }
+  findings.Warning(sectionLine, "the weights of " + SectionTitle(file, section) + " sum to " +
+                                    FormatNumber(sum) + ", not 1" +
+                                    (sum < 1.0f ? ": the rest of [0, 1) falls to grade 1"
+                                                : ": a draw never reaches past a sum of 1") +
+                                    effect);
+}
+
+DrawSettings LintDrawSettings(IKernel* kernel, std::vector<LintFinding>& out) {
+  FileFindings findings(out, kLotteryRakFile);
+  DrawSettings settings;
+  IniFile file(ResourceFilePath(kernel, kLotteryRakFile).c_str());
+  if (!file.LoadFromFile()) {
+    findings.Error(0, "missing or unreadable: every draw gives grade 1, paid refreshes are free "
+                      "and no item counts as a lottery ticket");
+    return settings;
+  }
+  settings.loaded = true;
+  ReadLotteryRak(file, settings.config);
+  settings.firstOutcomes = CountGradeOutcomes(settings.config.firstDrawWeights);
+  settings.secondOutcomes = CountGradeOutcomes(settings.config.secondDrawWeights);
+
+  LintDrawWeights(file, findings, kFirstDrawSection, "free draw",
+                  settings.config.firstDrawWeights, settings.firstOutcomes);
+  LintDrawWeights(file, findings, kSecondDrawSection, "ticket draw",
+                  settings.config.secondDrawWeights, settings.secondOutcomes);
+
+  const std::size_t second = FindSection(file, kSecondDrawSection);
+  if (second != std::string::npos) {
+    const std::size_t item = FindItem(file, second, kRefreshCoinKey);
+    if (item == std::string::npos) {
+      findings.Warning(file.GetSectionLine(second), std::string("no ") + kRefreshCoinKey +
+                                                        " in [" + kSecondDrawSection +
+                                                        "]: paid refreshes are free");
+    } else {
+      const int line = file.GetItemLine(second, item);
+      const std::string value = ItemValue(file, second, item);
+      const std::string described = DescribeIntText(value);
+      if (!ReadIntText(value).hasNumber) {
+        findings.Error(line, std::string(kRefreshCoinKey) + ": " + described +
+                                 ", so paid refreshes are free");
+      } else if (!described.empty()) {
+        findings.Warning(line, std::string(kRefreshCoinKey) + ": " + described);
+      }
+      if (settings.config.refreshCoin < 0) {
+        findings.Warning(line, std::string(kRefreshCoinKey) + " is negative: a paid refresh "
+                                                              "deducts a negative amount");
+      }
+    }
+  }
+
+  if (file.GetSectionCount() <= kTicketSection) {
+    findings.Error(0, "has " + Plural(static_cast<long long>(file.GetSectionCount()), "section",
+                                      "sections") +
+                          "; the lottery tickets are the items of the third section, so no item "
+                          "counts as a ticket");
+    return settings;
+  }
+  const int ticketLine = file.GetSectionLine(kTicketSection);
+  const std::string ticketTitle = SectionTitle(file, kTicketSection);
+  const char* ticketName = file.GetSectionName(kTicketSection);
+  if (EqualsIgnoreAsciiCase(ticketName, kFirstDrawSection) ||
+      EqualsIgnoreAsciiCase(ticketName, kSecondDrawSection)) {
+    findings.Warning(ticketLine, "the third section is " + ticketTitle +
+                                     ": the lottery takes its items for ticket item ids");
+  }
+  if (file.GetItemCount(kTicketSection) == 0) {
+    findings.Warning(ticketLine, "the ticket section " + ticketTitle +
+                                     " lists no items: no item counts as a ticket");
+  }
+  for (std::size_t item = 0; item < file.GetItemCount(kTicketSection); ++item) {
+    const std::string value = ItemValue(file, kTicketSection, item);
+    const std::string described = DescribeIntText(value);
+    const std::string what = "ticket " + ItemKey(file, kTicketSection, item) + ": ";
+    if (!ReadIntText(value).hasNumber) {
+      findings.Error(file.GetItemLine(kTicketSection, item), what + described);
+    } else if (!described.empty()) {
+      findings.Warning(file.GetItemLine(kTicketSection, item), what + described);
+    }
+  }
+  return settings;
+}
+
+// ---------------------------------------------------------------------------
+// "Drop\Lottery.ini"
+
+// Whether a grade entry gives a prize list any rows.
+bool GivesRows(const GradeEntry& entry) { return entry.rowCount > 0 && entry.candidateCount > 0; }
+
+void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCapacity,
+                    std::vector<LintFinding>& out) {
+  FileFindings findings(out, kLotteryTableFile);
+  IniFile file(ResourceFilePath(kernel, kLotteryTableFile).c_str());
+  if (!file.LoadFromFile()) {
+    findings.Error(0, "missing or unreadable: every prize list is empty and every draw gives "
+                      "nothing");
+    return;
+  }
+  LotteryTable table;
+  LotteryTableReading reading;
+  ReadLotteryTable(file, table, &reading);
+
+  std::map<int, std::size_t> sectionOfLevel;  // the section that holds each level
+  std::set<std::size_t> keptSections;
+  for (const LotteryTableReading::Level& level : reading.levels) {
+    const int line = file.GetSectionLine(level.section);
+    const std::string title = SectionTitle(file, level.section);
+    const std::string name = file.GetSectionName(level.section);
+    const NumberReading number = ReadIntText(name);
+    if (!number.hasNumber) {
+      findings.Error(line, "section " + title + " is not a number: it is read as level 0");
+    } else if (number.saturated || !number.rest.empty()) {
+      findings.Warning(line, "section " + title + " is read as level " +
+                                 IntToString(level.level));
+    }
+    if (level.kept) {
+      sectionOfLevel[level.level] = level.section;
+      keptSections.insert(level.section);
+      continue;
+    }
+    const std::size_t first = sectionOfLevel[level.level];
+    findings.Error(line, "section " + title + " repeats level " + IntToString(level.level) +
+                             " of section " + SectionTitle(file, first) + " (line " +
+                             IntToString(file.GetSectionLine(first)) +
+                             "): the whole section is ignored");
+  }
+
+  // (section, grade) -> the line of the item that counts.
+  std::map<std::pair<std::size_t, int>, int> gradeLine;
+  for (const LotteryTableReading::Grade& grade : reading.grades) {
+    if (keptSections.count(grade.section) == 0) continue;
+    const int line = file.GetItemLine(grade.section, grade.item);
+    const std::string what = "grade " + IntToString(grade.grade) + ": ";
+    if (!grade.kept) {
+      findings.Error(line, what + "the section has this grade already (line " +
+                               IntToString(gradeLine[{grade.section, grade.grade}]) +
+                               "): this item is ignored");
+      continue;
+    }
+    gradeLine[{grade.section, grade.grade}] = line;
+    const GradeEntry& entry = grade.entry;
+    const long long listed = grade.fieldCount > 3 ? static_cast<long long>(grade.fieldCount) - 3 : 0;
+    if (entry.candidateCount <= 0) {
+      findings.Warning(line, what + "no candidates (the count is " +
+                                 IntToString(entry.candidateCount) + "): it gives no rows" +
+                                 (listed > 0 ? " and the " + std::to_string(listed) +
+                                                   " listed ids are never drawn"
+                                             : ""));
+    } else if (listed != entry.candidateCount) {
+      const std::string counts = "the count says " +
+                                 Plural(entry.candidateCount, "candidate", "candidates") +
+                                 " but " + std::to_string(listed) +
+                                 (listed == 1 ? " is listed: " : " are listed: ");
+      if (listed < entry.candidateCount) {
+        findings.Error(line, what + counts + "a row that picks a missing one gets prize 0");
+      } else {
+        const long long extra = listed - entry.candidateCount;
+        findings.Warning(line, what + counts + "the last " + std::to_string(extra) +
+                                   (extra == 1 ? " is" : " are") + " never drawn");
+      }
+    }
+    if (entry.rowCount <= 0) {
+      findings.Warning(line, what + "no rows (the row count is " + IntToString(entry.rowCount) +
+                                 ")");
+    }
+    for (std::size_t k = 0; k < entry.candidates.size(); ++k) {
+      if (entry.candidates[k] == 0 && GivesRows(entry)) {
+        findings.Warning(line, what + "candidate " + std::to_string(k + 1) +
+                                   " reads as prize 0");
+      }
+    }
+  }
+
+  if (!draws.loaded) return;
+  // Grades that the lists hold but no draw gives, and grades that a draw
+  // gives but some lists lack.
+  std::map<int, std::vector<int>> undrawnGrade;  // grade -> levels that list it
+  std::map<int, int> undrawnLine;
+  std::set<int> drawable;
+  for (const auto& [grade, outcomes] : draws.firstOutcomes) {
+    if (outcomes > 0) drawable.insert(grade);
+  }
+  for (const auto& [grade, outcomes] : draws.secondOutcomes) {
+    if (outcomes > 0) drawable.insert(grade);
+  }
+  std::map<int, std::vector<int>> missingGrade;  // grade -> levels without it
+  std::map<int, std::vector<int>> levelsByRowCount;
+  for (const auto& [level, grades] : table) {
+    const std::size_t section = sectionOfLevel[level];
+    long long rows = 0;
+    for (const auto& [grade, entry] : grades) {
+      if (!GivesRows(entry)) continue;
+      rows += entry.rowCount;
+      if (drawable.count(grade) == 0) {
+        undrawnGrade[grade].push_back(level);
+        if (undrawnLine.count(grade) == 0) undrawnLine[grade] = gradeLine[{section, grade}];
+      }
+    }
+    for (int grade : drawable) {
+      const auto found = grades.find(grade);
+      if (found == grades.end() || !GivesRows(found->second)) missingGrade[grade].push_back(level);
+    }
+    if (prizeListCapacity >= 0 && rows > prizeListCapacity) {
+      levelsByRowCount[static_cast<int>(std::min<long long>(rows, 2147483647))].push_back(level);
+    }
+  }
+  for (const auto& [grade, levels] : undrawnGrade) {
+    findings.Warning(undrawnLine[grade],
+                     "grade " + IntToString(grade) + " can never be drawn (neither draw gives "
+                     "it), yet " + LevelsPhrase(levels, "lists", "list") + " rows of it: those rows are "
+                     "never won");
+  }
+  for (const auto& [grade, levels] : missingGrade) {
+    const int first = OutcomesOf(draws.firstOutcomes, grade);
+    const int second = OutcomesOf(draws.secondOutcomes, grade);
+    findings.Warning(file.GetSectionLine(sectionOfLevel[levels.front()]),
+                     LevelsPhrase(levels, "has", "have") + " no rows of grade " + IntToString(grade) +
+                         ", which the free draw gives with probability " + Probability(first) +
+                         " and the ticket draw with " + Probability(second) +
+                         ": such draws give nothing");
+  }
+  for (const auto& [rows, levels] : levelsByRowCount) {
+    findings.Warning(file.GetSectionLine(sectionOfLevel[levels.front()]),
+                     LevelsPhrase(levels, "makes", "make") + " " + IntToString(rows) + " rows, but " +
+                         kPrizeListRecord + " holds " + IntToString(prizeListCapacity) +
+                         ": the rows past it, those of the highest grades, are never made");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Class files
+
+// The file as the class loader hands it to the parser: line ends made "\n"
+// and a UTF-8 byte-order mark dropped.
+std::string ClassFileText(const std::string& contents) {
+  std::size_t begin = contents.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::string text;
+  text.reserve(contents.size() - begin);
+  for (std::size_t i = begin; i < contents.size(); ++i) {
+    if (contents[i] == '\r') {
+      text.push_back('\n');
+      if (i + 1 < contents.size() && contents[i + 1] == '\n') ++i;
+    } else {
+      text.push_back(contents[i]);
+    }
+  }
+  return text;
+}
+
+std::string AttributeText(const TiXmlElement& element, const char* name) {
+  const char* value = element.Attribute(name);
+  return value != nullptr ? value : "";
+}
+
+// Warns of the child elements of parent that the loader does not read.
+void WarnUnreadChildren(const TiXmlNode& parent, const char* parentName, const char* read,
+                        FileFindings& findings) {
+  for (const TiXmlElement* child = parent.FirstChildElement(); child != nullptr;
+       child = child->NextSiblingElement()) {
+    if (std::strcmp(child->Value(), read) == 0) continue;
+    findings.Warning(child->Row(), std::string("<") + child->Value() + "> in <" + parentName +
+                                       "> is not read: only <" + read + "> is");
+  }
+}
+
+// An element's type attribute as the loader reads it; true when it names a type.
+bool CheckTypeName(const TiXmlElement& element, const std::string& what, FileFindings& findings) {
+  const char* type = element.Attribute("Type");
+  if (type == nullptr) {
+    findings.Error(element.Row(), what + " has no Type: it is declared without a type");
+    return false;
+  }
+  if (ClassTypeCode(type) == 0) {
+    findings.Error(element.Row(), what + ": unknown type name " + Quoted(type) +
+                                      ": it is declared without a type");
+    return false;
+  }
+  return true;
+}
+
+void LintProperties(const TiXmlNode& root, FileFindings& findings) {
+  const TiXmlNode* properties = root.FirstChild(kPropertiesElement);
+  if (properties == nullptr) return;
+  WarnUnreadChildren(*properties, kPropertiesElement, kPropertyElement, findings);
+  std::set<std::string> seen;
+  for (const TiXmlElement* property = properties->FirstChildElement(kPropertyElement);
+       property != nullptr; property = property->NextSiblingElement(kPropertyElement)) {
+    const char* id = property->Attribute("Id");
+    if (id == nullptr) {
+      findings.Error(property->Row(), "a <Property> without Id is declared with an empty name");
+    }
+    const std::string what = "property " + Quoted(AttributeText(*property, "Id"));
+    CheckTypeName(*property, what, findings);
+    if (id != nullptr && !seen.insert(id).second) {
+      findings.Warning(property->Row(), what + " is declared again: a host refuses the second "
+                                               "declaration");
+    }
+  }
+}
+
+void LintRecords(const TiXmlNode& root, FileFindings& findings) {
+  const TiXmlNode* records = root.FirstChild(kRecordsElement);
+  if (records == nullptr) return;
+  WarnUnreadChildren(*records, kRecordsElement, kRecordElement, findings);
+  for (const TiXmlElement* record = records->FirstChildElement(kRecordElement);
+       record != nullptr; record = record->NextSiblingElement(kRecordElement)) {
+    const std::string what = "record " + Quoted(AttributeText(*record, "Id"));
+    bool sized = true;
+    int cols = 0;
+    for (const char* size : {"Cols", "MaxRows"}) {
+      const char* value = record->Attribute(size);
+      int number = 0;
+      if (value == nullptr) {
+        findings.Error(record->Row(), what + " has no " + size +
+                                          ": the loader skips the whole record");
+        sized = false;
+      } else if (ScanDecimalInt(value, &number) == nullptr) {
+        findings.Error(record->Row(), what + ": " + size + " " + Quoted(value) +
+                                          " is not a number: the loader skips the whole record");
+        sized = false;
+      } else if (std::strcmp(size, "Cols") == 0) {
+        cols = number;
+      }
+    }
+    WarnUnreadChildren(*record, kRecordElement, kColumnElement, findings);
+    int column = 0;
+    for (const TiXmlElement* columnElement = record->FirstChildElement(kColumnElement);
+         columnElement != nullptr;
+         columnElement = columnElement->NextSiblingElement(kColumnElement), ++column) {
+      CheckTypeName(*columnElement, "column " + IntToString(column) + " of " + what, findings);
+      if (sized && column == cols) {
+        findings.Warning(columnElement->Row(),
+                         what + " has more <Column> elements than its Cols " +
+                             IntToString(cols) + ": the extra ones are refused");
+      }
+    }
+  }
+}
+
+// What the file declared, as the kernel received it, against what the
+// modules read from the class.
+void LintDeclarations(const ClassFileSpec& spec, const ClassDecl& decl, int rootLine,
+                      FileFindings& findings, int& prizeListCapacity) {
+  for (const RequiredProperty& required : spec.properties) {
+    const auto found = decl.properties.find(required.name);
+    if (found == decl.properties.end()) {
+      findings.Error(rootLine, std::string("declares no property ") + Quoted(required.name) +
+                                   " (" + TypeName(required.type) + "), needed for " +
+                                   spec.user);
+    } else if (found->second != required.type) {
+      findings.Error(rootLine, std::string("declares ") + Quoted(required.name) + " as " +
+                                   TypeName(found->second) + ", but it is needed as " +
+                                   TypeName(required.type) + " for " + spec.user);
+    }
+  }
+  if (spec.prizeListRecord == nullptr) return;
+  const auto record = decl.records.find(spec.prizeListRecord);
+  if (record == decl.records.end()) {
+    findings.Error(rootLine, std::string("declares no record ") + Quoted(spec.prizeListRecord) +
+                                 ": every prize list stays empty and every draw gives nothing");
+    return;
+  }
+  prizeListCapacity = record->second.maxRows;
+  if (record->second.cols < kPrizeListColumns) {
+    findings.Error(rootLine, std::string("the record ") + Quoted(spec.prizeListRecord) +
+                                 " has " + IntToString(record->second.cols) +
+                                 " columns: the lottery needs the prize id and the grade");
+  }
+  for (int column = 0; column < kPrizeListColumns && column < record->second.cols; ++column) {
+    const int type = record->second.columnTypes[static_cast<std::size_t>(column)];
+    if (type != VarTypeInt) {
+      findings.Error(rootLine, "column " + IntToString(column) + " of " +
+                                   Quoted(spec.prizeListRecord) + " is " + TypeName(type) +
+                                   ": the lottery reads its cells as ints");
+    }
+  }
+  if (record->second.maxRows == 0) {
+    findings.Error(rootLine, std::string("the record ") + Quoted(spec.prizeListRecord) +
+                                 " holds no rows: every prize list stays empty");
+  }
+}
+
+void LintClassFile(const std::string& resourceDir, const ClassFileSpec& spec,
+                   std::vector<LintFinding>& out, int& prizeListCapacity) {
+  // prizeListCapacity is set only from a declared prize list: a file that
+  // declares none is reported here, not again at every level.
+  FileFindings findings(out, spec.path);
+  EffectLog log;
+  HostKernel kernel(log);
+  kernel.SetResourcePath(resourceDir);
+  std::string contents;
+  if (!ReadResourceFile(ResourceFilePath(&kernel, spec.path), contents)) {
+    findings.Error(0, std::string("missing or unreadable: the class \"") + spec.className +
+                          "\" gets none of the declarations it needs for " + spec.user);
+    return;
+  }
+  const int classIndex = kernel.Objects().AddClass(spec.className);
+  const bool loaded = OnCreateClassFromXml(&kernel, classIndex, spec.path) == 1;
+
+  const std::string text = ClassFileText(contents);
+  const XmlShape shape = MeasureXmlShape(text.c_str(), kMaxElementDepth);
+  if (shape.depth > kMaxElementDepth || shape.mostAttributes > kMaxAttributes) {
+    findings.Error(0, shape.depth > kMaxElementDepth
+                          ? "elements nest deeper than " + IntToString(kMaxElementDepth) +
+                                ": the class loader refuses the file"
+                          : "an element has " + IntToString(shape.mostAttributes) +
+                                " attributes, more than " + IntToString(kMaxAttributes) +
+                                ": the class loader refuses the file");
+    return;
+  }
+  TiXmlDocument document;
+  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  if (!loaded || document.Error()) {
+    const std::string reason = document.Error() ? std::string(": ") + document.ErrorDesc() : "";
+    findings.Error(document.Error() ? document.ErrorRow() : 0,
+                   "does not parse" + reason + "; the class \"" + spec.className +
+                       "\" gets none of its declarations");
+    return;
+  }
+  const TiXmlNode* root = document.FirstChild(kRootElement);
+  if (root == nullptr) {
+    findings.Error(0, "has no <Object> element: it declares nothing");
+    return;
+  }
+  const int rootLine = root->Row();
+  for (const TiXmlElement* child = root->FirstChildElement(); child != nullptr;
+       child = child->NextSiblingElement()) {
+    const std::string name = child->Value();
+    if (name != kPropertiesElement && name != kRecordsElement) {
+      findings.Warning(child->Row(), "<" + name + "> in <Object> is not read");
+    } else if (child != root->FirstChild(name.c_str())) {
+      findings.Warning(child->Row(), "a second <" + name + "> is not read: only the first is");
+    }
+  }
+  LintProperties(*root, findings);
+  LintRecords(*root, findings);
+  if (const ClassDecl* decl = kernel.Objects().GetClass(classIndex)) {
+    LintDeclarations(spec, *decl, rootLine, findings, prizeListCapacity);
+  }
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int Usage(std::ostream& err, const std::string& problem) {
+  if (!problem.empty()) err << "activity-host lint: " << problem << "\n";
+  err << "usage: activity-host lint [--resources DIR]\n"
+         "       activity-host lint --param TYPE STRING\n"
+         "       activity-host lint --letter TYPE STRING\n"
+         "       activity-host lint --dates TYPE STRING\n";
+  return kUsageError;
+}
+
+}  // namespace
+
+std::vector<LintFinding> LintResources(const std::string& resourceDir) {
+  std::vector<LintFinding> findings;
+  EffectLog log;
+  HostKernel kernel(log);
+  kernel.SetResourcePath(resourceDir);
+
+  // The class files first: the lottery table is checked against the size of
+  // the prize list. -1: no size known.
+  std::vector<LintFinding> classFindings;
+  int prizeListCapacity = -1;
+  for (const ClassFileSpec& spec : ClassFileSpecs()) {
+    LintClassFile(resourceDir, spec, classFindings, prizeListCapacity);
+  }
+  LintGiftFile(&kernel, findings);
+  std::vector<LintFinding> drawFindings;
+  const DrawSettings draws = LintDrawSettings(&kernel, drawFindings);
+  LintLevelTable(&kernel, draws, prizeListCapacity, findings);
+  findings.insert(findings.end(), drawFindings.begin(), drawFindings.end());
+  findings.insert(findings.end(), classFindings.begin(), classFindings.end());
+
+  // By line within each file, files in the order above.
+  std::vector<std::string> fileOrder;
+  for (const LintFinding& finding : findings) {
+    if (std::find(fileOrder.begin(), fileOrder.end(), finding.file) == fileOrder.end()) {
+      fileOrder.push_back(finding.file);
+    }
+  }
+  std::stable_sort(findings.begin(), findings.end(),
+                   [&](const LintFinding& a, const LintFinding& b) {
+                     const auto fileA = std::find(fileOrder.begin(), fileOrder.end(), a.file);
+                     const auto fileB = std::find(fileOrder.begin(), fileOrder.end(), b.file);
+                     if (fileA != fileB) return fileA < fileB;
+                     return a.line < b.line;
+                   });
+  return findings;
+}
+
+std::string FormatFinding(const std::string& resourceDir, const LintFinding& finding) {
+  std::string path = resourceDir;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += finding.file;
+  if (finding.line > 0) path += ":" + IntToString(finding.line);
+  return path + (finding.severity == LintSeverity::kError ? ": error: " : ": warning: ") +
+         finding.message;
+}
+
+int RunLintCommand(const std::vector<std::string>& args, const std::string& defaultResourceDir,
+                   std::ostream& out, std::ostream& err) {
+  std::string resourceDir = defaultResourceDir;
+  bool explain = false;
+  ExplainedText kind = ExplainedText::kParam;
+  std::string module;
+  std::string text;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--resources") {
+      if (i + 1 >= args.size()) return Usage(err, "--resources needs a directory");
+      resourceDir = args[++i];
+    } else if (arg == "--param" || arg == "--letter" || arg == "--dates") {
+      if (explain) return Usage(err, "one of --param, --letter and --dates at a time");
+      if (i + 2 >= args.size()) return Usage(err, arg + " needs a type and a text");
+      explain = true;
+      kind = arg == "--param"    ? ExplainedText::kParam
+             : arg == "--letter" ? ExplainedText::kLetter
+                                 : ExplainedText::kDates;
+      module = args[i + 1];
+      text = args[i + 2];
+      i += 2;
+    } else {
+      return Usage(err, "unknown argument " + arg);
+    }
+  }
+
+  if (explain) {
+    std::vector<std::string> lines;
+    std::string error;
+    if (!ExplainText(kind, module, text, lines, error)) return Usage(err, error);
+    for (const std::string& line : lines) out << line << "\n";
+    return 0;
+  }
+
+  if (resourceDir.empty()) return Usage(err, "no resource directory found; name one with --resources");
+  if (!IsDirectory(resourceDir)) return Usage(err, resourceDir + " is not a directory");
+  const std::vector<LintFinding> findings = LintResources(resourceDir);
+  int errors = 0;
+  int warnings = 0;
+  for (const LintFinding& finding : findings) {
+    out << FormatFinding(resourceDir, finding) << "\n";
+    ++(finding.severity == LintSeverity::kError ? errors : warnings);
+  }
+  if (!findings.empty()) {
+    out << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+        << (warnings == 1 ? " warning" : " warnings") << "\n";
+  }
+  return errors > 0 ? 1 : 0;
+}

@@ -1,0 +1,389 @@
+// The designers' configuration check (Host/Lint) and the explanations of
+// parameter, letter and dates texts (Host/ParamExplain): every problem the
+// check knows, found in small broken resource directories under
+// tests/fixtures/lint/, silence on the bundled examples, files no host
+// would write, the explanation of each module's reading, and the command
+// line of "activity-host lint".
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Host/Lint.h"
+#include "Host/ParamExplain.h"
+
+namespace {
+
+const std::string kFixtures = ACTIVITY_SOURCE_DIR "/tests/fixtures/lint/";
+const std::string kExamples = ACTIVITY_SOURCE_DIR "/examples/resources";
+
+constexpr LintSeverity kError = LintSeverity::kError;
+constexpr LintSeverity kWarning = LintSeverity::kWarning;
+
+std::string Describe(const LintFinding& finding) {
+  return FormatFinding("", finding);
+}
+
+std::string DescribeAll(const std::vector<LintFinding>& findings) {
+  std::string text;
+  for (const LintFinding& finding : findings) text += Describe(finding) + "\n";
+  return text;
+}
+
+struct ExpectedFinding {
+  const char* file;
+  int line;
+  LintSeverity severity;
+  const char* text;  // a part of the message
+};
+
+bool Matches(const LintFinding& finding, const ExpectedFinding& expected) {
+  return finding.file == expected.file && finding.line == expected.line &&
+         finding.severity == expected.severity &&
+         finding.message.find(expected.text) != std::string::npos;
+}
+
+TEST(LintTest, FindsEachProblemOfTheBrokenFixtures) {
+  struct Case {
+    const char* directory;
+    std::vector<ExpectedFinding> findings;  // all of them, none other
+  };
+  const std::vector<Case> cases = {
+      {"broken",
+       {
+           {"Gift.ini", 4, kError, "card card2: \"abc\" is not a number: it reads as 0"},
+           {"Gift.ini", 5, kWarning, "\"10003 ; the third card\" reads as 10003"},
+           {"Gift.ini", 6, kWarning,
+            "section [FreshmanGiftLimit] is passed over: the module reads only "
+            "[freshmangiftlimit]"},
+           {"Drop/Lottery.ini", 2, kWarning,
+            "level 10 makes 4 rows, but DailyLottoryRec holds 3"},
+           {"Drop/Lottery.ini", 4, kError,
+            "grade 2: the count says 3 candidates but 2 are listed: a row that picks a missing "
+            "one gets prize 0"},
+           {"Drop/Lottery.ini", 5, kWarning,
+            "grade 3: the count says 1 candidate but 2 are listed: the last 1 is never drawn"},
+           {"Drop/Lottery.ini", 5, kWarning,
+            "grade 3 can never be drawn (neither draw gives it), yet level 10 lists rows of it"},
+           {"Drop/Lottery.ini", 6, kError,
+            "grade 1: the section has this grade already (line 3): this item is ignored"},
+           {"Drop/Lottery.ini", 7, kWarning, "grade 4: no rows (the row count is 0)"},
+           {"Drop/Lottery.ini", 8, kError, "section [abc] is not a number: it is read as level 0"},
+           {"Drop/Lottery.ini", 8, kWarning,
+            "levels 0, 20 have no rows of grade 2, which the free draw gives with probability "
+            "0.3999939 and the ticket draw with 0.2000122: such draws give nothing"},
+           {"Drop/Lottery.ini", 10, kError,
+            "section [010] repeats level 10 of section [10] (line 2): the whole section is "
+            "ignored"},
+           {"Drop/Lottery.ini", 12, kWarning, "section [20x] is read as level 20"},
+           {"Drop/Lottery.ini", 12, kWarning, "level 20 has no rows of grade 1"},
+           {"Drop/Lottery.ini", 13, kWarning, "grade 1: no candidates (the count is 0)"},
+           {"Drop/Lottery.ini", 14, kWarning,
+            "grade 5 can never be drawn (neither draw gives it), yet level 20 lists rows of it"},
+           {"Drop/LotteryRak.ini", 0, kError,
+            "has 2 sections; the lottery tickets are the items of the third section, so no item "
+            "counts as a ticket"},
+           {"Drop/LotteryRak.ini", 2, kWarning,
+            "the weights of [Lottery_First] sum to 1.2, not 1: a draw never reaches past a sum "
+            "of 1; grade 2 comes with probability 0.3999939 (weight 0.5); grade 3 comes with "
+            "probability 0 (weight 0.1)"},
+           {"Drop/LotteryRak.ini", 6, kWarning,
+            "grade 3 (Row3 0.1) can never be drawn in the free draw"},
+           {"Drop/LotteryRak.ini", 8, kWarning,
+            "the weights of [Lottery_Second] sum to 0.4, not 1: the rest of [0, 1) falls to "
+            "grade 1; grade 1 comes with probability 0.7999878 (weight 0.2)"},
+           {"Drop/LotteryRak.ini", 8, kWarning, "no refalshCoin in [Lottery_Second]"},
+           {"Drop/LotteryRak.ini", 11, kWarning, "Row2: \"0.2x\" reads as 0.2 (\"x\" is ignored)"},
+           {"Drop/LotteryRak.ini", 13, kError, "Row4: \"abc\" is not a number"},
+           {"Struct/Activity/OnlinePrizeSystem.xml", 7, kError, "does not parse"},
+           {"Struct/Activity/DailyLottoryPlayer.xml", 3, kError,
+            "declares no property \"DailyLotteryDate\" (int), needed for the daily lottery"},
+           {"Struct/Activity/DailyLottoryPlayer.xml", 5, kError,
+            "property \"DailyLotteryDate\": unknown type name \"integer\""},
+           {"Struct/Activity/DailyLottoryPlayer.xml", 6, kWarning,
+            "<Propery> in <BaseProperties> is not read"},
+           {"Struct/Activity/DailyLottoryPlayer.xml", 13, kError,
+            "record \"NoSize\" has no MaxRows: the loader skips the whole record"},
+           {"Struct/Activity/DailyLottoryPlayer.xml", 16, kError,
+            "record \"BadCols\": Cols \"two\" is not a number"},
+           {"Struct/Activity/DailyLottoryNpc.xml", 0, kError, "missing or unreadable"},
+       }},
+      {"values",
+       {
+           {"Gift.ini", 5, kError,
+            "MAXGETAMOUNT: \"abc\" is not a number: it reads as 0, so every claim asks for 0 "
+            "items"},
+           {"Gift.ini", 6, kWarning,
+            "key MaxGetAmount is passed over: the module reads only MAXGETAMOUNT"},
+           {"Drop/Lottery.ini", 0, kError, "missing or unreadable"},
+           {"Drop/LotteryRak.ini", 6, kWarning,
+            "refalshCoin: \"2000 coins\" reads as 2000 (\" coins\" is ignored)"},
+           {"Drop/LotteryRak.ini", 9, kError, "ticket Ticket: \"ticket\" is not a number"},
+           {"Struct/Activity/OnlinePrizeSystem.xml", 0, kError, "missing or unreadable"},
+           {"Struct/Activity/DailyLottoryPlayer.xml", 0, kError, "missing or unreadable"},
+           {"Struct/Activity/DailyLottoryNpc.xml", 0, kError, "missing or unreadable"},
+       }},
+      {"missing",
+       {
+           {"Gift.ini", 0, kError, "missing or unreadable"},
+           {"Drop/Lottery.ini", 0, kError,
+            "missing or unreadable: every prize list is empty and every draw gives nothing"},
+           {"Drop/LotteryRak.ini", 0, kError,
+            "missing or unreadable: every draw gives grade 1, paid refreshes are free"},
+           {"Struct/Activity/OnlinePrizeSystem.xml", 0, kError, "missing or unreadable"},
+           {"Struct/Activity/DailyLottoryPlayer.xml", 0, kError, "missing or unreadable"},
+           {"Struct/Activity/DailyLottoryNpc.xml", 0, kError, "missing or unreadable"},
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    const std::vector<LintFinding> findings = LintResources(kFixtures + c.directory);
+    for (const ExpectedFinding& expected : c.findings) {
+      SCOPED_TRACE(std::string(expected.file) + ":" + std::to_string(expected.line) + " " +
+                   expected.text);
+      bool found = false;
+      for (const LintFinding& finding : findings) found = found || Matches(finding, expected);
+      EXPECT_TRUE(found) << DescribeAll(findings);
+    }
+    for (const LintFinding& finding : findings) {
+      bool expected = false;
+      for (const ExpectedFinding& e : c.findings) expected = expected || Matches(finding, e);
+      EXPECT_TRUE(expected) << "unexpected: " << Describe(finding);
+    }
+  }
+}
+
+TEST(LintTest, TheBundledExamplesAreClean) {
+  const std::vector<LintFinding> findings = LintResources(kExamples);
+  EXPECT_TRUE(findings.empty()) << DescribeAll(findings);
+}
+
+// A scratch resource directory of one test.
+class ScratchResources {
+ public:
+  explicit ScratchResources(const std::string& name)
+      : path_(std::filesystem::path(::testing::TempDir()) /
+              ("lint_" + name + "_" + std::to_string(getpid()))) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_ / "Drop");
+    std::filesystem::create_directories(path_ / "Struct" / "Activity");
+  }
+  ~ScratchResources() { std::filesystem::remove_all(path_); }
+
+  void Write(const std::string& relative, const std::string& contents) const {
+    std::ofstream(path_ / relative, std::ios::binary) << contents;
+  }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Files no designer writes but a disk may hold: the check reports them and
+// neither crashes nor runs away.
+TEST(LintTest, ReportsHostileFilesWithoutFailing) {
+  ScratchResources resources("hostile");
+  std::string deep;
+  for (int i = 0; i < 2000; ++i) deep += "<a>";
+  std::string wide = "<Object><BaseProperties><Property";
+  for (int i = 0; i < 100; ++i) wide += " a" + std::to_string(i) + "=\"1\"";
+  wide += "/></BaseProperties></Object>";
+  resources.Write("Struct/Activity/OnlinePrizeSystem.xml", deep);
+  resources.Write("Struct/Activity/DailyLottoryPlayer.xml", wide);
+  resources.Write("Struct/Activity/DailyLottoryNpc.xml", std::string("<Root/>\0\xff", 9));
+  resources.Write("Drop/Lottery.ini",
+                  "[1]\nA=1,2000000000,2000000000,7\nB=2,5,99999999999999999999\n[\xff\xfe]\nC=\n");
+  resources.Write("Drop/LotteryRak.ini", std::string("[Lottery_First]\nRow1=1e999\n\0\0", 30));
+  resources.Write("Gift.ini", std::string("[freshmangift]\na=\0\n", 19));
+
+  const std::vector<LintFinding> findings = LintResources(resources.Path());
+  const std::vector<ExpectedFinding> expected = {
+      {"Struct/Activity/OnlinePrizeSystem.xml", 0, kError, "elements nest deeper than 256"},
+      {"Struct/Activity/DailyLottoryPlayer.xml", 0, kError,
+       "an element has 100 attributes, more than 64"},
+      {"Struct/Activity/DailyLottoryNpc.xml", 0, kError, "has no <Object> element"},
+      {"Drop/Lottery.ini", 2, kError,
+       "the count says 2000000000 candidates but 1 is listed"},
+      {"Drop/Lottery.ini", 3, kError,
+       "grade 2: the count says 2147483647 candidates but 0 are listed"},
+      {"Drop/Lottery.ini", 4, kError,
+       "section [\\xFF\\xFE] is not a number: it is read as level 0"},
+      {"Drop/LotteryRak.ini", 0, kError, "has 1 section;"},
+  };
+  for (const ExpectedFinding& e : expected) {
+    SCOPED_TRACE(std::string(e.file) + " " + e.text);
+    bool found = false;
+    for (const LintFinding& finding : findings) found = found || Matches(finding, e);
+    EXPECT_TRUE(found) << DescribeAll(findings);
+  }
+}
+
+TEST(ParamExplainTest, TellsHowEachModuleReadsItsText) {
+  struct Case {
+    ExplainedText kind;
+    const char* module;
+    const char* text;
+    std::vector<const char*> lines;  // each a part of one line, in this order
+  };
+  const std::vector<Case> cases = {
+      {ExplainedText::kParam, "2", "ActiveTime,10|5001#ActiveTime,30|5002",
+       {"OnlinePrizeSystem (activity type 2) reads 2 prizes",
+        "prize 0: item 5001, due after 600 seconds online (10 minutes)",
+        "prize 1: item 5002, due after 1800 seconds online (30 minutes)", "It drops nothing."}},
+      {ExplainedText::kParam, "OnlinePrizeSystem", "Level,5;activetime,2|7;8#Other,3|2",
+       {"reads 2 prizes", "prize 0: item 7, due after 120 seconds online",
+        "prize 1: item 2, due after 120 seconds online (2 minutes); it has no ActiveTime and "
+        "keeps the threshold of prize 0",
+        "It drops:", "the condition \"Level,5\" (only the first ActiveTime counts)",
+        "the prize item \"8\" (only the first prize item counts)",
+        "entry 1 \"Other,3|2\": the condition \"Other,3\""}},
+      {ExplainedText::kParam, "2", "ActiveTime,10",
+       {"reads 1 prize", "prize 0: item 0 (the entry has no prize part), due after 600 seconds"}},
+      {ExplainedText::kParam, "2", "Other,1|5#ActiveTime,99999999|6",
+       {"prize 0: item 5, due at once; it has no ActiveTime, and the first prize has no "
+        "threshold before it",
+        "99999999 minutes times 60 does not fit in 32 bits and wraps to 1705032644 seconds"}},
+      {ExplainedText::kParam, "5", "ActiveTime,30;Mul,2.5",
+       {"MultiPrizeSystem (activity type 5) finds no rate: \"Mul\" is not the first setting: it "
+        "is setting 2 \"Mul,2.5\" of the first part, and this module reads the first setting "
+        "only.",
+        "creates or changes no activity entry"}},
+      {ExplainedText::kParam, "5", "mul,3#x",
+       {"MultiPrizeSystem (activity type 5) reads the rate 3 from the setting \"mul,3\".",
+        "answers 3, otherwise 0", "the entry \"x\" (only the first entry is read)"}},
+      {ExplainedText::kParam, "DoubleExpSystem", "ActiveTime,30;Mul,2;MUL,3",
+       {"DoubleExpSystem reads the rate 2 from the setting \"Mul,2\".", "otherwise 0",
+        "the settings \"ActiveTime,30\" and \"MUL,3\" (only the first \"Mul\" is read)"}},
+      {ExplainedText::kParam, "7", "x,1#Mul,9",
+       {"BFActivitySystem (activity type 7) finds no rate: \"Mul\" stands in entry 2 \"Mul,9\", "
+        "and only the first entry (before \"#\") is read.",
+        "The rate stays as it was (0 until"}},
+      {ExplainedText::kParam, "7", "Mul,abc",
+       {"reads the rate 0 from the setting \"Mul,abc\" (\"abc\" is not a number: it reads as 0)",
+        "answers 0, otherwise 1"}},
+      {ExplainedText::kParam, "6", "TotalOnlineDays,7|5001,2;6003,1;5001;1,2,3#x",
+       {"AttriAchievePrizeSystem (activity type 6) watches the player property "
+        "\"TotalOnlineDays\" and sends the letter each time a reported change leaves it at 7.",
+        "Activity 6002 counts the reported changes instead", "The letter carries 2 attachments:",
+        "item 5001 x2", "item 6003 x1", "as the attachment text \"5001,2,,,;6003,1,,,;\"",
+        "the entry \"x\" (only the first entry is read)",
+        "the prize items \"5001\" and \"1,2,3\" (a reward is exactly a config number and a "
+        "count)"}},
+      {ExplainedText::kParam, "6", "Level,1.5|",
+       {"watches the player property \"Level\"", "The target \"1.5\" reads as 1",
+        "For a float property the target reads as 1.5, for an int property as 1.",
+        "Only changes of \"TotalOnlineDays\" reach this module", "no attachments"}},
+      {ExplainedText::kParam, "8", "LastContinueDays,3,9|5001,1",
+       {"DatePrizeSystem (activity type 8) watches the player property \"LastContinueDays\" and "
+        "sends the letter when the run of consecutive days",
+        "equals 3.", "item 5001 x1", "the field \"9\" (a condition is a property and a target)"}},
+      {ExplainedText::kParam, "6", "",
+       {"watches no property: the condition part is empty"}},
+      {ExplainedText::kParam, "1", "anything",
+       {"FreshmanCardSystem (activity type 1) reads no parameter string",
+        "Its gift list and claim limit come from Gift.ini."}},
+      {ExplainedText::kParam, "4", "anything",
+       {"AreaBossSystem (activity type 4) is not part of this library"}},
+      {ExplainedText::kLetter, "8", "#Subject#Body#extra",
+       {"DatePrizeSystem (activity type 8) mails its prize letter with the subject \"Subject\" "
+        "and the body \"Body\".",
+        "Empty pieces between \"#\" are dropped",
+        "the piece \"extra\" (only the subject and the body are read)"}},
+      {ExplainedText::kLetter, "6", "Only a subject",
+       {"the subject \"Only a subject\" and the body \"\"", "The letter has no body."}},
+      {ExplainedText::kLetter, "2", "a#b",
+       {"OnlinePrizeSystem (activity type 2) reads no letter text"}},
+      {ExplainedText::kDates, "8", "2011-11-09,2011-11-11#x",
+       {"starts the activity on 2011-11-09 (the start day \"2011-11-09\"): that day is day 1.",
+        "The end day \"2011-11-11\" is kept, but no check reads it",
+        "2011-11-09: day 1", "2011-11-10: day 2", "2011-11-11: day 3",
+        "the piece \"x\" (only the start and end day of the first entry are read)"}},
+      {ExplainedText::kDates, "DatePrizeSystem", "2011-2-30",
+       {"starts the activity on 2011-03-02 (the start day \"2011-2-30\")", "There is no end day",
+        "2011-03-02: day 1", "2011-03-08: day 7"}},
+      {ExplainedText::kDates, "8", "someday",
+       {"reads the start day \"someday\" as no date", "caps nothing"}},
+      {ExplainedText::kDates, "6", "2011-11-09",
+       {"AttriAchievePrizeSystem (activity type 6) reads no dates text"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.module) + " " + c.text);
+    std::vector<std::string> lines;
+    std::string error;
+    ASSERT_TRUE(ExplainText(c.kind, c.module, c.text, lines, error)) << error;
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    std::size_t line = 0;
+    for (const char* part : c.lines) {
+      while (line < lines.size() && lines[line].find(part) == std::string::npos) ++line;
+      EXPECT_LT(line, lines.size()) << "no line with \"" << part << "\" (in order) in:\n" << all;
+    }
+  }
+}
+
+TEST(ParamExplainTest, RefusesModulesTheLibraryDoesNotHave) {
+  for (const char* module : {"0", "9", "-1", "Unknown", "ActivitySystem", "2x", ""}) {
+    SCOPED_TRACE(module);
+    std::vector<std::string> lines;
+    std::string error;
+    EXPECT_FALSE(ExplainText(ExplainedText::kParam, module, "Mul,2", lines, error));
+    EXPECT_NE(error.find("no activity type or module"), std::string::npos) << error;
+  }
+}
+
+TEST(LintCommandTest, ExitCodesAndOutput) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;  // a part of the output; "" for none at all
+    const char* err;  // a part of the error output; "" for none at all
+  };
+  const std::string broken = kFixtures + "broken";
+  const std::vector<Case> cases = {
+      {{}, 0, "", ""},
+      {{"--resources", kExamples}, 0, "", ""},
+      {{"--resources", broken},
+       1,
+       "tests/fixtures/lint/broken/Gift.ini:4: error: card card2",
+       ""},
+      {{"--resources", broken}, 1, "13 errors, 17 warnings\n", ""},
+      {{"--resources", kFixtures + "missing"},
+       1,
+       "tests/fixtures/lint/missing/Gift.ini: error: missing or unreadable",
+       ""},
+      {{"--param", "2", "ActiveTime,1|100"}, 0, "prize 0: item 100, due after 60 seconds", ""},
+      {{"--letter", "6", "S#B"}, 0, "the subject \"S\" and the body \"B\"", ""},
+      {{"--dates", "8", "2011-11-09"}, 0, "2011-11-09: day 1", ""},
+      {{"--param", "12", "x"}, 2, "", "no activity type or module \"12\""},
+      {{"--param", "2"}, 2, "", "--param needs a type and a text"},
+      {{"--resources"}, 2, "", "--resources needs a directory"},
+      {{"--resources", kFixtures + "no-such-directory"}, 2, "", "is not a directory"},
+      {{"--verbose"}, 2, "", "unknown argument --verbose"},
+      {{"--param", "2", "x", "--dates", "8", "y"}, 2, "", "one of --param, --letter and --dates"},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& arg : c.args) command += " " + arg;
+    SCOPED_TRACE(command);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunLintCommand(c.args, kExamples, out, err), c.exitCode);
+    if (*c.out == '\0') {
+      EXPECT_EQ(out.str(), "");
+    } else {
+      EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
+    }
+    if (*c.err == '\0') {
+      EXPECT_EQ(err.str(), "");
+    } else {
+      EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The lottery simulation (Host/LotterySimulation): the exact outcome counts
+// of the grade and the row against counts worked out by hand from the
+// single-precision draw, the simulated frequencies against them on a fixed
+// generator state, and the command line of "activity-host simulate-lottery".
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Host/LotterySimulation.h"
+#include "Utility/Random.h"
+
+namespace {
+
+DrawWeights Weights(float row1, float row2, float row3, float row4) {
+  return {{1, row1}, {2, row2}, {3, row3}, {4, row4}};
+}
+
+// The weight cases of the draw. A grade's count is the number of r in
+// 0..32767 for which r / 32768 first falls below the running sum at that
+// grade (the sums in single precision: 0.5, 0.8, 0.95 and 1 cover r up to
+// 16383, 26214, 31129 and 32767); what no sum covers goes to grade 1.
+struct WeightCase {
+  const char* what;
+  DrawWeights weights;
+  std::map<int, int> gradeOutcomes;
+};
+
+const std::vector<WeightCase>& WeightCases() {
+  static const std::vector<WeightCase> cases = {
+      {"0.5, 0.3, 0.15, 0.05", Weights(0.5f, 0.3f, 0.15f, 0.05f),
+       {{1, 16384}, {2, 9831}, {3, 4915}, {4, 1638}}},
+      // Grade 1 takes r up to 6553 and everything from 13108 on.
+      {"0.2, 0.2, 0, 0", Weights(0.2f, 0.2f, 0.0f, 0.0f), {{1, 6554 + 19660}, {2, 6554}}},
+      {"all zero", Weights(0.0f, 0.0f, 0.0f, 0.0f), {{1, 32768}}},
+      {"no weights at all", DrawWeights{}, {{1, 32768}}},
+      // The sum passes 1 at grade 2: grade 3 is never reached.
+      {"0.6, 0.5, 0.1, 0", Weights(0.6f, 0.5f, 0.1f, 0.0f), {{1, 19661}, {2, 13107}}},
+  };
+  return cases;
+}
+
+TEST(LotterySimulationTest, GradeOutcomesFollowTheSinglePrecisionDraw) {
+  for (const WeightCase& c : WeightCases()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CountGradeOutcomes(c.weights), c.gradeOutcomes);
+  }
+}
+
+TEST(LotterySimulationTest, RowOutcomesShowTheTruncation) {
+  struct Case {
+    int rows;
+    std::vector<int> outcomes;
+  };
+  // r * 6 / 32768 truncated: row k takes r from ceil(k * 32768 / 6) on.
+  const std::vector<Case> cases = {
+      {1, {32768}},
+      {2, {16384, 16384}},
+      {3, {10923, 10923, 10922}},
+      {6, {5462, 5461, 5461, 5462, 5461, 5461}},
+      {0, {}},
+      {-3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    EXPECT_EQ(CountRowOutcomes(c.rows), c.outcomes);
+  }
+}
+
+TEST(LotterySimulationTest, GeneratorStateGivesTheWantedOutcome) {
+  for (int r : {0, 1, 41, 16383, 16384, 32767}) {
+    SCOPED_TRACE(r);
+    SetRandomSeedForTesting(GeneratorStateBefore(r));
+    EXPECT_EQ(RandomInt(32768), r);
+  }
+}
+
+// A scratch resource directory with the bundled player class file and a
+// level table of three levels:
+//   level 1: grade 1 three rows of 11 or 12, grade 2 one row of 21, grade 3
+//            two rows of 31, grade 4 one row of 41;
+//   level 2: only grade 1 (one row of 51).
+class SimulationResources {
+ public:
+  SimulationResources(const std::string& name, const DrawWeights& weights)
+      : path_(std::filesystem::path(::testing::TempDir()) /
+              ("lottery_simulation_" + name + "_" + std::to_string(getpid()))) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_ / "Drop");
+    std::filesystem::create_directories(path_ / "Struct" / "Activity");
+    std::filesystem::copy_file(
+        ACTIVITY_SOURCE_DIR "/examples/resources/Struct/Activity/DailyLottoryPlayer.xml",
+        path_ / "Struct" / "Activity" / "DailyLottoryPlayer.xml");
+    std::ofstream(path_ / "Drop" / "Lottery.ini")
+        << "[1]\nG1=1,3,2,11,12\nG2=2,1,1,21\nG3=3,2,1,31\nG4=4,1,1,41\n[2]\nG1=1,1,1,51\n";
+    std::ofstream rak(path_ / "Drop" / "LotteryRak.ini");
+    for (const char* section : {"Lottery_First", "Lottery_Second"}) {
+      rak << "[" << section << "]\n";
+      for (const auto& [grade, weight] : weights) rak << "Row" << grade << "=" << weight << "\n";
+    }
+    rak << "[LotteryTicket]\nTicket=30001\n";
+  }
+  ~SimulationResources() { std::filesystem::remove_all(path_); }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Each outcome's exact count is the grade's outcomes times the row outcomes
+// of the rows holding that prize (rows are equally likely only when their
+// number divides 32768); a grade without rows gives nothing. The observed
+// frequency of the draws from generator state 1 stays within four and a half
+// standard deviations at p = 0.5 of the exact probability: 0.0101 for the
+// 50000 draws of level 1, 0.0503 for the 2000 draws of the other levels.
+TEST(LotterySimulationTest, ExactProbabilitiesAndObservedFrequencies) {
+  const std::map<int, std::vector<int>> rowOutcomes = {
+      {1, {32768}}, {2, {16384, 16384}}, {3, {10923, 10923, 10922}}};
+  for (const WeightCase& c : WeightCases()) {
+    for (int level : {1, 2, 3}) {
+      SCOPED_TRACE(std::string(c.what) + ", level " + std::to_string(level));
+      SimulationResources resources("exact", c.weights);
+      LotterySimulationOptions options;
+      options.resourceDir = resources.Path();
+      const long long draws = level == 1 ? 50000 : 2000;
+      const double tolerance = 4.5 * std::sqrt(0.25 / static_cast<double>(draws));
+      options.level = level;
+      options.draws = draws;
+      LotterySimulation result;
+      std::string error;
+      ASSERT_TRUE(SimulateLottery(options, result, error)) << error;
+      EXPECT_EQ(result.levelFound, level != 3);
+      EXPECT_EQ(result.prizeListCapacity, 12);
+      EXPECT_EQ(result.gradeOutcomes, c.gradeOutcomes);
+      EXPECT_EQ(result.prizeList.size(), level == 1 ? 7u : level == 2 ? 1u : 0u);
+
+      std::map<int, std::vector<int>> prizesOfGrade;
+      for (const auto& [prize, grade] : result.prizeList) prizesOfGrade[grade].push_back(prize);
+      std::uint64_t exactSum = 0;
+      long long observedSum = 0;
+      for (const LotteryOutcome& outcome : result.outcomes) {
+        SCOPED_TRACE("grade " + std::to_string(outcome.grade) + ", prize " +
+                     std::to_string(outcome.prizeId));
+        const auto drawn = c.gradeOutcomes.find(outcome.grade);
+        const std::uint64_t gradeCount = drawn == c.gradeOutcomes.end() ? 0 : drawn->second;
+        const std::vector<int>& prizes = prizesOfGrade[outcome.grade];
+        std::uint64_t rowsCount = 0;
+        int rows = 0;
+        if (prizes.empty()) {
+          EXPECT_EQ(outcome.prizeId, 0);
+          rowsCount = kRandomOutcomes;
+        } else {
+          const std::vector<int>& outcomesOfRow = rowOutcomes.at(static_cast<int>(prizes.size()));
+          for (std::size_t row = 0; row < prizes.size(); ++row) {
+            if (prizes[row] != outcome.prizeId) continue;
+            rowsCount += outcomesOfRow[row];
+            ++rows;
+          }
+        }
+        EXPECT_EQ(outcome.rows, rows);
+        EXPECT_EQ(outcome.exactOutcomes, gradeCount * rowsCount);
+        EXPECT_NEAR(static_cast<double>(outcome.observed) / draws, outcome.Expected(), tolerance);
+        exactSum += outcome.exactOutcomes;
+        observedSum += outcome.observed;
+      }
+      EXPECT_EQ(exactSum, std::uint64_t{1} << 30);
+      EXPECT_EQ(observedSum, draws);
+    }
+  }
+}
+
+TEST(LotterySimulationTest, CommandLine) {
+  SimulationResources resources("command", Weights(0.5f, 0.3f, 0.15f, 0.05f));
+  const std::string svg = resources.Path() + "/chart.svg";
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;  // a part of the output; "" for none at all
+    const char* err;  // a part of the error output; "" for none at all
+  };
+  const std::vector<Case> cases = {
+      {{"--resources", resources.Path(), "--level", "1", "--draws", "1000", "--svg", svg},
+       0,
+       "level 1, free draw [Lottery_First], 1000 draws, generator state 1",
+       ""},
+      {{"--resources", resources.Path(), "--level", "2", "--draws", "10", "--ticket", "--seed",
+        "7"},
+       0,
+       "2      nothing   0     0.30001831",
+       ""},
+      {{"--resources", resources.Path(), "--level", "3", "--draws", "5"},
+       0,
+       "note: Drop\\Lottery.ini has no section for level 3",
+       ""},
+      {{"--resources", resources.Path() + "/no-such-directory", "--level", "1", "--draws", "5"},
+       1,
+       "",
+       "cannot read"},
+      {{"--level", "1"}, 2, "", "--draws is missing"},
+      {{"--draws", "5"}, 2, "", "--level is missing"},
+      {{"--level", "1", "--draws", "0"}, 2, "", "--draws needs a whole number from 1"},
+      {{"--level", "x", "--draws", "5"}, 2, "", "--level needs a whole number"},
+      {{"--level", "1", "--draws", "5", "--seed", "-1"}, 2, "", "--seed needs a generator state"},
+      {{"--level", "1", "--draws"}, 2, "", "--draws needs a value"},
+      {{"--level", "1", "--draws", "5", "--fast"}, 2, "", "unknown argument --fast"},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& arg : c.args) command += " " + arg;
+    SCOPED_TRACE(command);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunSimulateLotteryCommand(c.args, resources.Path(), out, err), c.exitCode);
+    if (*c.out == '\0') {
+      EXPECT_EQ(out.str(), "");
+    } else {
+      EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
+    }
+    if (*c.err == '\0') {
+      EXPECT_EQ(err.str(), "");
+    } else {
+      EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+    }
+  }
+
+  // The chart: one expected and one observed bar per outcome.
+  std::ifstream chartFile(svg);
+  std::stringstream chart;
+  chart << chartFile.rdbuf();
+  const std::string text = chart.str();
+  EXPECT_EQ(text.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u) << text;
+  std::size_t expectedBars = 0;
+  std::size_t observedBars = 0;
+  for (std::size_t at = text.find("<title>expected"); at != std::string::npos;
+       at = text.find("<title>expected", at + 1)) {
+    ++expectedBars;
+  }
+  for (std::size_t at = text.find("<title>observed"); at != std::string::npos;
+       at = text.find("<title>observed", at + 1)) {
+    ++observedBars;
+  }
+  // Level 1 of the resources: prizes 11 and/or 12, 21, 31 and 41.
+  EXPECT_GE(expectedBars, 4u);
+  EXPECT_EQ(observedBars, expectedBars);
+  EXPECT_NE(text.find("</svg>"), std::string::npos);
+}
+
+}  // namespace

@@ -17,11 +17,11 @@ struct OnlinePrizeEntry {
 
 // How one "#" entry of the string was read.
 struct OnlinePrizeEntryReading {
-  std::string entry;                // the entry as split
-  bool hasActiveTime = false;       // false: the threshold of the entry before
-  std::string activeTime;           // the value text of the ActiveTime pair used
+  std::string entry;                           // the entry as split
+  bool hasActiveTime = false;                  // false: the threshold of the entry before
+  std::string activeTime;                      // the value text of the ActiveTime pair used
   std::vector<std::string> ignoredConditions;  // pairs of the condition part not used
-  std::string prizeItem;            // the text read as the item's config number
+  std::string prizeItem;                       // the text read as the item's config number
   std::vector<std::string> ignoredPrizeItems;  // prize items after the first
   std::vector<std::string> ignoredParts;       // "|" parts after the prize part
 };

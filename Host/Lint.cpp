@@ -120,9 +120,7 @@ class FileFindings {
       : out_(out), file_(DisplayPath(relativePath)) {}
 
   void Error(int line, const std::string& message) { Add(LintSeverity::kError, line, message); }
-  void Warning(int line, const std::string& message) {
-    Add(LintSeverity::kWarning, line, message);
-  }
+  void Warning(int line, const std::string& message) { Add(LintSeverity::kWarning, line, message); }
 
  private:
   void Add(LintSeverity severity, int line, const std::string& message) {
@@ -208,8 +206,9 @@ void LintGiftFile(IKernel* kernel, std::vector<LintFinding>& out) {
   FileFindings findings(out, kGiftFile);
   IniFile file(ResourceFilePath(kernel, kGiftFile).c_str());
   if (!file.LoadFromFile()) {
-    findings.Error(0, "missing or unreadable: the newcomer gift module runs with no card list "
-                      "and no claim limit");
+    findings.Error(0,
+                   "missing or unreadable: the newcomer gift module runs with no card list "
+                   "and no claim limit");
     return;
   }
   std::map<int, int> giftList;
@@ -347,8 +346,9 @@ DrawSettings LintDrawSettings(IKernel* kernel, std::vector<LintFinding>& out) {
   DrawSettings settings;
   IniFile file(ResourceFilePath(kernel, kLotteryRakFile).c_str());
   if (!file.LoadFromFile()) {
-    findings.Error(0, "missing or unreadable: every draw gives grade 1, paid refreshes are free "
-                      "and no item counts as a lottery ticket");
+    findings.Error(0,
+                   "missing or unreadable: every draw gives grade 1, paid refreshes are free "
+                   "and no item counts as a lottery ticket");
     return settings;
   }
   settings.loaded = true;
@@ -356,8 +356,8 @@ DrawSettings LintDrawSettings(IKernel* kernel, std::vector<LintFinding>& out) {
   settings.firstOutcomes = CountGradeOutcomes(settings.config.firstDrawWeights);
   settings.secondOutcomes = CountGradeOutcomes(settings.config.secondDrawWeights);
 
-  LintDrawWeights(file, findings, kFirstDrawSection, "free draw",
-                  settings.config.firstDrawWeights, settings.firstOutcomes);
+  LintDrawWeights(file, findings, kFirstDrawSection, "free draw", settings.config.firstDrawWeights,
+                  settings.firstOutcomes);
   LintDrawWeights(file, findings, kSecondDrawSection, "ticket draw",
                   settings.config.secondDrawWeights, settings.secondOutcomes);
 
@@ -365,31 +365,32 @@ DrawSettings LintDrawSettings(IKernel* kernel, std::vector<LintFinding>& out) {
   if (second != std::string::npos) {
     const std::size_t item = FindItem(file, second, kRefreshCoinKey);
     if (item == std::string::npos) {
-      findings.Warning(file.GetSectionLine(second), std::string("no ") + kRefreshCoinKey +
-                                                        " in [" + kSecondDrawSection +
+      findings.Warning(file.GetSectionLine(second), std::string("no ") + kRefreshCoinKey + " in [" +
+                                                        kSecondDrawSection +
                                                         "]: paid refreshes are free");
     } else {
       const int line = file.GetItemLine(second, item);
       const std::string value = ItemValue(file, second, item);
       const std::string described = DescribeIntText(value);
       if (!ReadIntText(value).hasNumber) {
-        findings.Error(line, std::string(kRefreshCoinKey) + ": " + described +
-                                 ", so paid refreshes are free");
+        findings.Error(
+            line, std::string(kRefreshCoinKey) + ": " + described + ", so paid refreshes are free");
       } else if (!described.empty()) {
         findings.Warning(line, std::string(kRefreshCoinKey) + ": " + described);
       }
       if (settings.config.refreshCoin < 0) {
-        findings.Warning(line, std::string(kRefreshCoinKey) + " is negative: a paid refresh "
-                                                              "deducts a negative amount");
+        findings.Warning(line, std::string(kRefreshCoinKey) +
+                                   " is negative: a paid refresh "
+                                   "deducts a negative amount");
       }
     }
   }
 
   if (file.GetSectionCount() <= kTicketSection) {
-    findings.Error(0, "has " + Plural(static_cast<long long>(file.GetSectionCount()), "section",
-                                      "sections") +
-                          "; the lottery tickets are the items of the third section, so no item "
-                          "counts as a ticket");
+    findings.Error(
+        0, "has " + Plural(static_cast<long long>(file.GetSectionCount()), "section", "sections") +
+               "; the lottery tickets are the items of the third section, so no item "
+               "counts as a ticket");
     return settings;
   }
   const int ticketLine = file.GetSectionLine(kTicketSection);
@@ -428,8 +429,9 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
   FileFindings findings(out, kLotteryTableFile);
   IniFile file(ResourceFilePath(kernel, kLotteryTableFile).c_str());
   if (!file.LoadFromFile()) {
-    findings.Error(0, "missing or unreadable: every prize list is empty and every draw gives "
-                      "nothing");
+    findings.Error(0,
+                   "missing or unreadable: every prize list is empty and every draw gives "
+                   "nothing");
     return;
   }
   LotteryTable table;
@@ -446,8 +448,7 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
     if (!number.hasNumber) {
       findings.Error(line, "section " + title + " is not a number: it is read as level 0");
     } else if (number.saturated || !number.rest.empty()) {
-      findings.Warning(line, "section " + title + " is read as level " +
-                                 IntToString(level.level));
+      findings.Warning(line, "section " + title + " is read as level " + IntToString(level.level));
     }
     if (level.kept) {
       sectionOfLevel[level.level] = level.section;
@@ -475,7 +476,8 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
     }
     gradeLine[{grade.section, grade.grade}] = line;
     const GradeEntry& entry = grade.entry;
-    const long long listed = grade.fieldCount > 3 ? static_cast<long long>(grade.fieldCount) - 3 : 0;
+    const long long listed =
+        grade.fieldCount > 3 ? static_cast<long long>(grade.fieldCount) - 3 : 0;
     if (entry.candidateCount <= 0) {
       findings.Warning(line, what + "no candidates (the count is " +
                                  IntToString(entry.candidateCount) + "): it gives no rows" +
@@ -483,10 +485,9 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
                                                    " listed ids are never drawn"
                                              : ""));
     } else if (listed != entry.candidateCount) {
-      const std::string counts = "the count says " +
-                                 Plural(entry.candidateCount, "candidate", "candidates") +
-                                 " but " + std::to_string(listed) +
-                                 (listed == 1 ? " is listed: " : " are listed: ");
+      const std::string counts =
+          "the count says " + Plural(entry.candidateCount, "candidate", "candidates") + " but " +
+          std::to_string(listed) + (listed == 1 ? " is listed: " : " are listed: ");
       if (listed < entry.candidateCount) {
         findings.Error(line, what + counts + "a row that picks a missing one gets prize 0");
       } else {
@@ -496,13 +497,12 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
       }
     }
     if (entry.rowCount <= 0) {
-      findings.Warning(line, what + "no rows (the row count is " + IntToString(entry.rowCount) +
-                                 ")");
+      findings.Warning(line,
+                       what + "no rows (the row count is " + IntToString(entry.rowCount) + ")");
     }
     for (std::size_t k = 0; k < entry.candidates.size(); ++k) {
       if (entry.candidates[k] == 0 && GivesRows(entry)) {
-        findings.Warning(line, what + "candidate " + std::to_string(k + 1) +
-                                   " reads as prize 0");
+        findings.Warning(line, what + "candidate " + std::to_string(k + 1) + " reads as prize 0");
       }
     }
   }
@@ -541,24 +541,27 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
     }
   }
   for (const auto& [grade, levels] : undrawnGrade) {
-    findings.Warning(undrawnLine[grade],
-                     "grade " + IntToString(grade) + " can never be drawn (neither draw gives "
-                     "it), yet " + LevelsPhrase(levels, "lists", "list") + " rows of it: those rows are "
-                     "never won");
+    findings.Warning(undrawnLine[grade], "grade " + IntToString(grade) +
+                                             " can never be drawn (neither draw gives "
+                                             "it), yet " +
+                                             LevelsPhrase(levels, "lists", "list") +
+                                             " rows of it: those rows are "
+                                             "never won");
   }
   for (const auto& [grade, levels] : missingGrade) {
     const int first = OutcomesOf(draws.firstOutcomes, grade);
     const int second = OutcomesOf(draws.secondOutcomes, grade);
     findings.Warning(file.GetSectionLine(sectionOfLevel[levels.front()]),
-                     LevelsPhrase(levels, "has", "have") + " no rows of grade " + IntToString(grade) +
-                         ", which the free draw gives with probability " + Probability(first) +
-                         " and the ticket draw with " + Probability(second) +
+                     LevelsPhrase(levels, "has", "have") + " no rows of grade " +
+                         IntToString(grade) + ", which the free draw gives with probability " +
+                         Probability(first) + " and the ticket draw with " + Probability(second) +
                          ": such draws give nothing");
   }
   for (const auto& [rows, levels] : levelsByRowCount) {
     findings.Warning(file.GetSectionLine(sectionOfLevel[levels.front()]),
-                     LevelsPhrase(levels, "makes", "make") + " " + IntToString(rows) + " rows, but " +
-                         kPrizeListRecord + " holds " + IntToString(prizeListCapacity) +
+                     LevelsPhrase(levels, "makes", "make") + " " + IntToString(rows) +
+                         " rows, but " + kPrizeListRecord + " holds " +
+                         IntToString(prizeListCapacity) +
                          ": the rows past it, those of the highest grades, are never made");
   }
 }
@@ -628,8 +631,9 @@ void LintProperties(const TiXmlNode& root, FileFindings& findings) {
     const std::string what = "property " + Quoted(AttributeText(*property, "Id"));
     CheckTypeName(*property, what, findings);
     if (id != nullptr && !seen.insert(id).second) {
-      findings.Warning(property->Row(), what + " is declared again: a host refuses the second "
-                                               "declaration");
+      findings.Warning(property->Row(), what +
+                                            " is declared again: a host refuses the second "
+                                            "declaration");
     }
   }
 }
@@ -638,8 +642,8 @@ void LintRecords(const TiXmlNode& root, FileFindings& findings) {
   const TiXmlNode* records = root.FirstChild(kRecordsElement);
   if (records == nullptr) return;
   WarnUnreadChildren(*records, kRecordsElement, kRecordElement, findings);
-  for (const TiXmlElement* record = records->FirstChildElement(kRecordElement);
-       record != nullptr; record = record->NextSiblingElement(kRecordElement)) {
+  for (const TiXmlElement* record = records->FirstChildElement(kRecordElement); record != nullptr;
+       record = record->NextSiblingElement(kRecordElement)) {
     const std::string what = "record " + Quoted(AttributeText(*record, "Id"));
     bool sized = true;
     int cols = 0;
@@ -647,8 +651,8 @@ void LintRecords(const TiXmlNode& root, FileFindings& findings) {
       const char* value = record->Attribute(size);
       int number = 0;
       if (value == nullptr) {
-        findings.Error(record->Row(), what + " has no " + size +
-                                          ": the loader skips the whole record");
+        findings.Error(record->Row(),
+                       what + " has no " + size + ": the loader skips the whole record");
         sized = false;
       } else if (ScanDecimalInt(value, &number) == nullptr) {
         findings.Error(record->Row(), what + ": " + size + " " + Quoted(value) +
@@ -665,9 +669,9 @@ void LintRecords(const TiXmlNode& root, FileFindings& findings) {
          columnElement = columnElement->NextSiblingElement(kColumnElement), ++column) {
       CheckTypeName(*columnElement, "column " + IntToString(column) + " of " + what, findings);
       if (sized && column == cols) {
-        findings.Warning(columnElement->Row(),
-                         what + " has more <Column> elements than its Cols " +
-                             IntToString(cols) + ": the extra ones are refused");
+        findings.Warning(columnElement->Row(), what + " has more <Column> elements than its Cols " +
+                                                   IntToString(cols) +
+                                                   ": the extra ones are refused");
       }
     }
   }
@@ -680,9 +684,8 @@ void LintDeclarations(const ClassFileSpec& spec, const ClassDecl& decl, int root
   for (const RequiredProperty& required : spec.properties) {
     const auto found = decl.properties.find(required.name);
     if (found == decl.properties.end()) {
-      findings.Error(rootLine, std::string("declares no property ") + Quoted(required.name) +
-                                   " (" + TypeName(required.type) + "), needed for " +
-                                   spec.user);
+      findings.Error(rootLine, std::string("declares no property ") + Quoted(required.name) + " (" +
+                                   TypeName(required.type) + "), needed for " + spec.user);
     } else if (found->second != required.type) {
       findings.Error(rootLine, std::string("declares ") + Quoted(required.name) + " as " +
                                    TypeName(found->second) + ", but it is needed as " +
@@ -698,8 +701,8 @@ void LintDeclarations(const ClassFileSpec& spec, const ClassDecl& decl, int root
   }
   prizeListCapacity = record->second.maxRows;
   if (record->second.cols < kPrizeListColumns) {
-    findings.Error(rootLine, std::string("the record ") + Quoted(spec.prizeListRecord) +
-                                 " has " + IntToString(record->second.cols) +
+    findings.Error(rootLine, std::string("the record ") + Quoted(spec.prizeListRecord) + " has " +
+                                 IntToString(record->second.cols) +
                                  " columns: the lottery needs the prize id and the grade");
   }
   for (int column = 0; column < kPrizeListColumns && column < record->second.cols; ++column) {
@@ -872,7 +875,8 @@ int RunLintCommand(const std::vector<std::string>& args, const std::string& defa
     return 0;
   }
 
-  if (resourceDir.empty()) return Usage(err, "no resource directory found; name one with --resources");
+  if (resourceDir.empty())
+    return Usage(err, "no resource directory found; name one with --resources");
   if (!IsDirectory(resourceDir)) return Usage(err, resourceDir + " is not a directory");
   const std::vector<LintFinding> findings = LintResources(resourceDir);
   int errors = 0;

@@ -241,8 +241,8 @@ std::string FormatSimulation(const LotterySimulation& result) {
     text += "note: Drop\\Lottery.ini has no section for level " + IntToString(options.level) +
             ": the prize list is empty and every draw gives nothing\n";
   }
-  text += "prize list: " + std::to_string(result.prizeList.size()) + " rows (" +
-          kPrizeListRecord + " holds " + IntToString(result.prizeListCapacity) + ")\n";
+  text += "prize list: " + std::to_string(result.prizeList.size()) + " rows (" + kPrizeListRecord +
+          " holds " + IntToString(result.prizeListCapacity) + ")\n";
   std::map<int, std::vector<int>> prizesOfGrade;
   for (const auto& [prize, grade] : result.prizeList) prizesOfGrade[grade].push_back(prize);
   for (const auto& [grade, prizes] : prizesOfGrade) {
@@ -277,7 +277,8 @@ std::string SimulationSvg(const LotterySimulation& result) {
   constexpr int kPlotHeight = 300;
   constexpr int kBottom = 70;
   const int groups = static_cast<int>(result.outcomes.size());
-  const int width = kLeft + groups * (2 * kBarWidth + kGroupGap) + 40;
+  constexpr int kNarrowest = 640;  // room for the title
+  const int width = std::max(kNarrowest, kLeft + groups * (2 * kBarWidth + kGroupGap) + 40);
   const int height = kTop + kPlotHeight + kBottom;
 
   double top = 0.0;
@@ -291,12 +292,14 @@ std::string SimulationSvg(const LotterySimulation& result) {
 
   std::string svg;
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
-         "\" height=\"" + std::to_string(height) + "\" font-family=\"sans-serif\" font-size=\"11\">\n";
+         "\" height=\"" + std::to_string(height) +
+         "\" font-family=\"sans-serif\" font-size=\"11\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   svg += "<text x=\"" + std::to_string(kLeft) + "\" y=\"20\" font-size=\"13\">Lottery level " +
          IntToString(result.options.level) + ", " +
          (result.options.ticket ? "ticket draw" : "free draw") + ", " +
-         std::to_string(result.options.draws) + " draws: expected (blue) and observed (orange)"
+         std::to_string(result.options.draws) +
+         " draws: expected (blue) and observed (orange)"
          "</text>\n";
   // The axis with five marks.
   for (int mark = 0; mark <= 4; ++mark) {
@@ -321,9 +324,11 @@ std::string SimulationSvg(const LotterySimulation& result) {
            "\" height=\"" + Fixed(barHeight(observed), 1) + "\" fill=\"#ee854a\"><title>observed " +
            Fixed(observed, 8) + "</title></rect>\n";
     const int labelX = x + kBarWidth;
-    svg += "<text x=\"" + std::to_string(labelX) + "\" y=\"" + std::to_string(kTop + kPlotHeight + 14) +
-           "\" text-anchor=\"middle\">g" + IntToString(outcome.grade) + "</text>\n";
-    svg += "<text x=\"" + std::to_string(labelX) + "\" y=\"" + std::to_string(kTop + kPlotHeight + 28) +
+    svg += "<text x=\"" + std::to_string(labelX) + "\" y=\"" +
+           std::to_string(kTop + kPlotHeight + 14) + "\" text-anchor=\"middle\">g" +
+           IntToString(outcome.grade) + "</text>\n";
+    svg += "<text x=\"" + std::to_string(labelX) + "\" y=\"" +
+           std::to_string(kTop + kPlotHeight + 28) +
            "\" text-anchor=\"end\" transform=\"rotate(-45 " + std::to_string(labelX) + " " +
            std::to_string(kTop + kPlotHeight + 28) + ")\">" + PrizeLabel(outcome) + "</text>\n";
     x += 2 * kBarWidth + kGroupGap;
@@ -414,8 +419,8 @@ int RunSimulateLotteryCommand(const std::vector<std::string>& args,
       options.draws = number;
     } else if (arg == "--seed") {
       if (!ReadWholeNumber(args[++i], 0, 4294967295LL, number)) {
-        return Usage(err, "--seed needs a generator state from 0 to 4294967295, not " +
-                              Quoted(args[i]));
+        return Usage(err,
+                     "--seed needs a generator state from 0 to 4294967295, not " + Quoted(args[i]));
       }
       options.seed = static_cast<std::uint32_t>(number);
     } else if (arg == "--svg") {
@@ -435,9 +440,8 @@ int RunSimulateLotteryCommand(const std::vector<std::string>& args,
   ProgressBar bar(isatty(STDERR_FILENO) != 0);
   LotterySimulation result;
   std::string error;
-  const bool simulated = SimulateLottery(options, result, error, [&](long long done, long long total) {
-    bar.Update(done, total);
-  });
+  const bool simulated = SimulateLottery(
+      options, result, error, [&](long long done, long long total) { bar.Update(done, total); });
   bar.Finish();
   if (!simulated) {
     err << "activity-host simulate-lottery: " << error << "\n";

@@ -57,10 +57,10 @@ struct LotterySimulationOptions {
 struct LotteryOutcome {
   int grade = 0;
   int prizeId = 0;
-  int rows = 0;                    // rows of the list that hold this prize in this grade
+  int rows = 0;                     // rows of the list that hold this prize in this grade
   std::uint64_t exactOutcomes = 0;  // of 32768 * 32768 equally likely outcome pairs
-  long long observed = 0;          // draws that gave it
-  double Expected() const;         // exactOutcomes / 2^30
+  long long observed = 0;           // draws that gave it
+  double Expected() const;          // exactOutcomes / 2^30
 };
 
 struct LotterySimulation {
@@ -69,7 +69,7 @@ struct LotterySimulation {
   int prizeListCapacity = 0;                   // rows the class file lets the record hold
   bool levelFound = false;
   DrawWeights weights;
-  std::map<int, int> gradeOutcomes;  // of 32768
+  std::map<int, int> gradeOutcomes;      // of 32768
   std::vector<LotteryOutcome> outcomes;  // by grade, then prize id; "nothing" first in a grade
 };
 

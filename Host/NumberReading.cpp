@@ -84,8 +84,8 @@ std::string DescribeIntText(const std::string& text) {
            IntToString(reading.value);
   }
   if (!reading.rest.empty()) {
-    return Quoted(text) + " reads as " + IntToString(reading.value) + " (" +
-           Quoted(reading.rest) + " is ignored)";
+    return Quoted(text) + " reads as " + IntToString(reading.value) + " (" + Quoted(reading.rest) +
+           " is ignored)";
   }
   return "";
 }

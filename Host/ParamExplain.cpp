@@ -158,7 +158,8 @@ void ExplainOnlinePrizes(const ModuleRef& module, const std::string& text,
                          std::vector<std::string>& lines) {
   std::vector<OnlinePrizeEntryReading> readings;
   const std::vector<OnlinePrizeEntry> series = BuildOnlinePrizeTable(text, &readings);
-  lines.push_back(Title(module) + " reads " + Plural(static_cast<long long>(series.size()), "prize", "prizes") +
+  lines.push_back(Title(module) + " reads " +
+                  Plural(static_cast<long long>(series.size()), "prize", "prizes") +
                   ", given one after another by online time:");
   std::vector<std::string> dropped;
   for (std::size_t i = 0; i < series.size(); ++i) {
@@ -193,7 +194,8 @@ std::string UnreachedRateSetting(const std::string& text, RateSettingSearch sear
     for (std::size_t i = 1; i < settings.size(); ++i) {
       if (FindRateSetting(settings[i], RateSettingSearch::kFirstSettingOnly)) {
         return "\"Mul\" is not the first setting: it is setting " + std::to_string(i + 1) + " " +
-               Quoted(settings[i]) + " of the first part, and this module reads the first "
+               Quoted(settings[i]) +
+               " of the first part, and this module reads the first "
                "setting only";
       }
     }
@@ -230,20 +232,26 @@ void ExplainRate(const ModuleRef& module, const std::string& text,
              std::vector<std::string>(entries.size() > 1 ? entries.begin() + 1 : entries.end(),
                                       entries.end()),
              "only the first entry is read");
-  AddDropped(dropped, "the part",
-             std::vector<std::string>(parts.size() > 1 ? parts.begin() + 1 : parts.end(),
-                                      parts.end()),
-             "only the first part is read");
+  AddDropped(
+      dropped, "the part",
+      std::vector<std::string>(parts.size() > 1 ? parts.begin() + 1 : parts.end(), parts.end()),
+      "only the first part is read");
 
   if (!rate) {
     lines.push_back(Title(module) + " finds no rate: " + UnreachedRateSetting(text, search) + ".");
-    lines.push_back(perActivity
-                        ? "The string creates or changes no activity entry; the rate query "
-                          "answers as before."
-                        : "The rate stays as it was (" +
-                              std::string(module.name == kDoubleExpSystemName ? "1" : "0") +
-                              " until a \"Mul\" setting has been read).");
-    AddDropped(dropped, "the setting", settings, "none of them is a \"Mul\" setting it reads");
+    lines.push_back(perActivity ? "The string creates or changes no activity entry; the rate query "
+                                  "answers as before."
+                                : "The rate stays as it was (" +
+                                      std::string(module.name == kDoubleExpSystemName ? "1" : "0") +
+                                      " until a \"Mul\" setting has been read).");
+    if (perActivity) {
+      AddDropped(dropped, "the setting",
+                 std::vector<std::string>(
+                     settings.size() > 1 ? settings.begin() + 1 : settings.end(), settings.end()),
+                 "only the first setting is read");
+    } else {
+      AddDropped(dropped, "the setting", settings, "no \"Mul\" setting");
+    }
     AppendDropped(lines, dropped);
     return;
   }
@@ -298,13 +306,16 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
   const int target = StringToInt(activity.targetValue);
 
   if (activity.watchedProperty.empty()) {
-    lines.push_back(Title(module) + " watches no property: the condition part is empty, so the "
+    lines.push_back(Title(module) +
+                    " watches no property: the condition part is empty, so the "
                     "activity never sends its letter.");
   } else if (datePrize) {
     lines.push_back(Title(module) + " watches the player property " +
-                    Quoted(activity.watchedProperty) + " and sends the letter when the run of "
+                    Quoted(activity.watchedProperty) +
+                    " and sends the letter when the run of "
                     "consecutive days (the property plus 1, capped by the day of the activity) "
-                    "equals " + IntToString(target) + ".");
+                    "equals " +
+                    IntToString(target) + ".");
   } else {
     lines.push_back(Title(module) + " watches the player property " +
                     Quoted(activity.watchedProperty) +
@@ -320,8 +331,8 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
   if (!datePrize && ReadsAsFloat(activity.targetValue, nullptr) &&
       StringToFloat(activity.targetValue) != static_cast<float>(target)) {
     lines.push_back("  For a float property the target reads as " +
-                    FormatNumber(StringToFloat(activity.targetValue)) + ", for an int property as " +
-                    IntToString(target) + ".");
+                    FormatNumber(StringToFloat(activity.targetValue)) +
+                    ", for an int property as " + IntToString(target) + ".");
   }
   const char* reported = datePrize ? kDatePrizeWatchedProperty : kAchieveWatchedProperty;
   if (!activity.watchedProperty.empty() && activity.watchedProperty != reported) {
@@ -338,17 +349,17 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
   if (activity.rewards.empty()) {
     lines.push_back("The letter has no attachments.");
   } else {
-    lines.push_back("The letter carries " +
-                    Plural(static_cast<long long>(activity.rewards.size()), "attachment",
-                           "attachments") + ":");
+    lines.push_back(
+        "The letter carries " +
+        Plural(static_cast<long long>(activity.rewards.size()), "attachment", "attachments") + ":");
     for (const auto& [config, count] : activity.rewards) {
       std::string line = "  item " + IntToString(config) + " x" + IntToString(count);
       if (count < 1) line += " (a count below 1)";
       lines.push_back(line);
     }
-    lines.push_back("  as the attachment text " +
-                    Quoted(WideToMultiByteString(BuildAttachmentText(activity.rewards),
-                                                 kUtf8CodePage)));
+    lines.push_back(
+        "  as the attachment text " +
+        Quoted(WideToMultiByteString(BuildAttachmentText(activity.rewards), kUtf8CodePage)));
   }
 
   std::vector<std::string> dropped;
@@ -357,8 +368,7 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
              "only the condition and the prize part are read");
   AddDropped(dropped, "the condition", reading.ignoredConditions,
              "only the first condition is read");
-  AddDropped(dropped, "the field", reading.ignoredFields,
-             "a condition is a property and a target");
+  AddDropped(dropped, "the field", reading.ignoredFields, "a condition is a property and a target");
   AddDropped(dropped, "the prize item", reading.skippedRewards,
              "a reward is exactly a config number and a count");
   AppendDropped(lines, dropped);
@@ -373,8 +383,9 @@ void ExplainLetter(const ModuleRef& module, const std::string& text,
                   Quoted(activity.mailSubject) + " and the body " + Quoted(activity.mailBody) +
                   ".");
   if (text.empty() || text.front() == '#' || text.find("##") != std::string::npos) {
-    lines.push_back("  Empty pieces between \"#\" are dropped: an empty subject moves the body "
-                    "into its place.");
+    lines.push_back(
+        "  Empty pieces between \"#\" are dropped: an empty subject moves the body "
+        "into its place.");
   }
   if (activity.mailBody.empty()) lines.push_back("  The letter has no body.");
   std::vector<std::string> dropped;
@@ -405,8 +416,8 @@ std::string DateText(int year, int month, int day) {
 // through the library's own reading of a time text (which normalises the
 // day of the month).
 std::int64_t MidnightAfter(int year, int month, int day, int offset) {
-  const std::string text = IntToString(year) + "-" + IntToString(month) + "-" +
-                           IntToString(day + offset) + " 0:0:0";
+  const std::string text =
+      IntToString(year) + "-" + IntToString(month) + "-" + IntToString(day + offset) + " 0:0:0";
   return ParseTimeText(text.c_str());
 }
 
@@ -449,11 +460,13 @@ void ExplainDates(const ModuleRef& module, const std::string& text,
       lines.push_back("    " + DateText(y, m, d) + ": day " +
                       IntToString(ActivityDayNumber(midnight, start)));
     }
-    lines.push_back("  A target of N days can first be met on day N; before the start the day "
-                    "number is 0 or less and no letter goes out.");
+    lines.push_back(
+        "  A target of N days can first be met on day N; before the start the day "
+        "number is 0 or less and no letter goes out.");
   }
   std::vector<std::string> dropped;
-  AddDropped(dropped, "the piece", ignored, "only the start and end day of the first entry are read");
+  AddDropped(dropped, "the piece", ignored,
+             "only the start and end day of the first entry are read");
   AppendDropped(lines, dropped);
 }
 

@@ -36,7 +36,8 @@ struct WeightCase {
 
 const std::vector<WeightCase>& WeightCases() {
   static const std::vector<WeightCase> cases = {
-      {"0.5, 0.3, 0.15, 0.05", Weights(0.5f, 0.3f, 0.15f, 0.05f),
+      {"0.5, 0.3, 0.15, 0.05",
+       Weights(0.5f, 0.3f, 0.15f, 0.05f),
        {{1, 16384}, {2, 9831}, {3, 4915}, {4, 1638}}},
       // Grade 1 takes r up to 6553 and everything from 13108 on.
       {"0.2, 0.2, 0, 0", Weights(0.2f, 0.2f, 0.0f, 0.0f), {{1, 6554 + 19660}, {2, 6554}}},
@@ -96,9 +97,9 @@ class SimulationResources {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_ / "Drop");
     std::filesystem::create_directories(path_ / "Struct" / "Activity");
-    std::filesystem::copy_file(
-        ACTIVITY_SOURCE_DIR "/examples/resources/Struct/Activity/DailyLottoryPlayer.xml",
-        path_ / "Struct" / "Activity" / "DailyLottoryPlayer.xml");
+    std::filesystem::copy_file(ACTIVITY_SOURCE_DIR
+                               "/examples/resources/Struct/Activity/DailyLottoryPlayer.xml",
+                               path_ / "Struct" / "Activity" / "DailyLottoryPlayer.xml");
     std::ofstream(path_ / "Drop" / "Lottery.ini")
         << "[1]\nG1=1,3,2,11,12\nG2=2,1,1,21\nG3=3,2,1,31\nG4=4,1,1,41\n[2]\nG1=1,1,1,51\n";
     std::ofstream rak(path_ / "Drop" / "LotteryRak.ini");

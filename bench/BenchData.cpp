@@ -88,11 +88,10 @@ std::string GenerateClassFile(int propertyCount, int recordCount) {
   std::string text = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Object>\n  <BaseProperties>\n";
   for (int i = 0; i < propertyCount; ++i) {
     text += "    <Property Id=\"BenchProperty" + std::to_string(i) + "\" Type=\"" +
-            kTypeNames[typeName(engine)] + "\" Save=\"" + kBooleans[boolean(engine)] +
-            "\" Col=\"" + kBooleans[boolean(engine)] + "\" Xml=\"" + kBooleans[boolean(engine)] +
-            "\" Public=\"" + kBooleans[boolean(engine)] + "\" Private=\"" +
-            kBooleans[boolean(engine)] + "\" Description=\"generated property " +
-            std::to_string(i) + "\"/>\n";
+            kTypeNames[typeName(engine)] + "\" Save=\"" + kBooleans[boolean(engine)] + "\" Col=\"" +
+            kBooleans[boolean(engine)] + "\" Xml=\"" + kBooleans[boolean(engine)] + "\" Public=\"" +
+            kBooleans[boolean(engine)] + "\" Private=\"" + kBooleans[boolean(engine)] +
+            "\" Description=\"generated property " + std::to_string(i) + "\"/>\n";
   }
   text += "  </BaseProperties>\n  <RecordProperties>\n";
   for (int i = 0; i < recordCount; ++i) {

@@ -45,8 +45,8 @@ bool RecordingKernel::AddRecord(int classIndex, const char* name, int cols, int 
   return Record(Operation::kRecord, classIndex, name, cols);
 }
 
-bool RecordingKernel::AddStoredRecord(int classIndex, const char* name, int cols,
-                                      int /*maxRows*/, int /*storageMode*/) {
+bool RecordingKernel::AddStoredRecord(int classIndex, const char* name, int cols, int /*maxRows*/,
+                                      int /*storageMode*/) {
   return Record(Operation::kStoredRecord, classIndex, name, cols);
 }
 

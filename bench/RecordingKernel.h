@@ -47,9 +47,9 @@ class RecordingKernel final : public IKernel {
                           const char* description) override;
   bool AddStoredProperty(int classIndex, const char* name, int type, int storageMode,
                          const char* description) override;
-  bool AddStoredVisibleProperty(int classIndex, const char* name, int type,
-                                const char* visibleName, bool isPublic, bool isPrivate,
-                                int storageMode, const char* description) override;
+  bool AddStoredVisibleProperty(int classIndex, const char* name, int type, const char* visibleName,
+                                bool isPublic, bool isPrivate, int storageMode,
+                                const char* description) override;
   bool AddRecord(int classIndex, const char* name, int cols, int maxRows, bool save) override;
   bool AddStoredRecord(int classIndex, const char* name, int cols, int maxRows,
                        int storageMode) override;

@@ -7,6 +7,7 @@
 // benchmark lines.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -49,16 +50,14 @@ const Comparison kComparisons[] = {
      "BM_PrizeParameters_AbslStrSplit", Metric::kTime},
     {"split prize parameters at # / absl::StrSplit", "BM_PrizeEntries_SplitString",
      "BM_PrizeEntries_AbslStrSplit", Metric::kTime},
-    {"class file 200 props, 50 records / floor: TinyXML walk",
-     "BM_ClassFile_OnCreateClassFromXml", "BM_ClassFile_TinyXmlFloor", Metric::kTime},
-    {"heartbeat round, 10,000 players / floor: kernel reads",
-     "BM_HeartBeatRound_OnlinePrize/10000", "BM_HeartBeatRound_KernelReadsFloor/10000",
-     Metric::kTime},
+    {"class file 200 props, 50 records / floor: TinyXML walk", "BM_ClassFile_OnCreateClassFromXml",
+     "BM_ClassFile_TinyXmlFloor", Metric::kTime},
+    {"heartbeat round, 10,000 players / floor: kernel reads", "BM_HeartBeatRound_OnlinePrize/10000",
+     "BM_HeartBeatRound_KernelReadsFloor/10000", Metric::kTime},
     {"heartbeat round, 100 players / floor: kernel reads", "BM_HeartBeatRound_OnlinePrize/100",
      "BM_HeartBeatRound_KernelReadsFloor/100", Metric::kTime},
-    {"heartbeat round, 10,000 players, TZ set / floor",
-     "BM_HeartBeatRound_OnlinePrize_TzSet/10000", "BM_HeartBeatRound_KernelReadsFloor_TzSet/10000",
-     Metric::kTime},
+    {"heartbeat round, 10,000 players, TZ set / floor", "BM_HeartBeatRound_OnlinePrize_TzSet/10000",
+     "BM_HeartBeatRound_KernelReadsFloor_TzSet/10000", Metric::kTime},
     {"heartbeat round, 100 players, TZ set / floor", "BM_HeartBeatRound_OnlinePrize_TzSet/100",
      "BM_HeartBeatRound_KernelReadsFloor_TzSet/100", Metric::kTime},
     {"lottery ticket draw + take (100,000)", "BM_Lottery_DrawAndTake", nullptr, Metric::kTime},
@@ -71,9 +70,9 @@ struct Result {
   bool found = false;
   bool failed = false;
   std::string error;
-  double nanoseconds = 0.0;      // CPU time per iteration
-  double bytesPerSecond = 0.0;   // 0 when not reported
-  double allocations = -1.0;     // per iteration; negative when not counted
+  double nanoseconds = 0.0;     // CPU time per iteration
+  double bytesPerSecond = 0.0;  // 0 when not reported
+  double allocations = -1.0;    // per iteration; negative when not counted
   bool fromMedian = false;
 };
 
@@ -98,9 +97,7 @@ class CollectingReporter final : public benchmark::BenchmarkReporter {
  public:
   explicit CollectingReporter(benchmark::BenchmarkReporter* display) : display_(display) {}
 
-  bool ReportContext(const Context& context) override {
-    return display_->ReportContext(context);
-  }
+  bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) Keep(run);
     display_->ReportRuns(runs);
@@ -189,8 +186,8 @@ std::string FormatTable(const std::map<std::string, Result>& results) {
     const Result* ours = find(comparison.ours);
     const Result* peer = find(comparison.peer);
     if (!ours->found && (peer == nullptr || !peer->found)) continue;  // filtered out
-    rows.push_back({comparison.label, Cell(ours, comparison.metric),
-                    Cell(peer, comparison.metric), Ratio(*ours, peer)});
+    rows.push_back({comparison.label, Cell(ours, comparison.metric), Cell(peer, comparison.metric),
+                    Ratio(*ours, peer)});
   }
   std::size_t widths[3] = {0, 0, 0};
   for (const Row& row : rows) {

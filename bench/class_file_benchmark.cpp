@@ -18,8 +18,8 @@ constexpr int kProperties = 200;
 constexpr int kRecords = 50;
 constexpr int kClassIndex = 1;
 
-const char* const kPropertyAttributes[] = {"Id",     "Type",    "Save",       "Col",
-                                           "Xml",    "Public",  "Private",    "Description"};
+const char* const kPropertyAttributes[] = {"Id",  "Type",   "Save",    "Col",
+                                           "Xml", "Public", "Private", "Description"};
 const char* const kRecordAttributes[] = {"Id", "Cols", "MaxRows", "Col", "Save", "Visible"};
 
 const std::string* ClassFilePath(benchmark::State& state) {

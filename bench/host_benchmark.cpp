@@ -195,9 +195,7 @@ void KernelReadsFloorRounds(benchmark::State& state) {
 }
 
 void BM_HeartBeatRound_OnlinePrize(benchmark::State& state) { OnlinePrizeRounds(state); }
-void BM_HeartBeatRound_KernelReadsFloor(benchmark::State& state) {
-  KernelReadsFloorRounds(state);
-}
+void BM_HeartBeatRound_KernelReadsFloor(benchmark::State& state) { KernelReadsFloorRounds(state); }
 void BM_HeartBeatRound_OnlinePrize_TzSet(benchmark::State& state) {
   ScopedTimeZone zone(kSystemZoneOnce);
   OnlinePrizeRounds(state);
@@ -272,10 +270,9 @@ void BM_AchievementCheck_FiftyActivities(benchmark::State& state) {
   for (int i = 0; i < kAchieveActivities; ++i) {
     const std::string id = std::to_string(kFirstAchieveActivityId + i);
     const std::string target = std::to_string(i + 1);
-    dispatcher->SetActivityParam(&host.Kernel(), kAttriAchieveType,
-                                 std::string(kTotalOnlineDaysProperty) + "," + target +
-                                     "|5001,2;6003,1",
-                                 id);
+    dispatcher->SetActivityParam(
+        &host.Kernel(), kAttriAchieveType,
+        std::string(kTotalOnlineDaysProperty) + "," + target + "|5001,2;6003,1", id);
     dispatcher->SetActivityLetter(&host.Kernel(), kAttriAchieveType,
                                   "Online for " + target + " days#A gift for your loyalty", id);
     dispatcher->SetActivityState(&host.Kernel(), kAttriAchieveType, 1, id);

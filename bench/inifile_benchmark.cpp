@@ -145,7 +145,8 @@ void BM_LevelTable_ReadAndScanFloor(benchmark::State& state) {
       std::size_t lines = 0;
       const char* position = buffer.get();
       const char* const end = buffer.get() + read;
-      while (const void* found = std::memchr(position, '\n', static_cast<std::size_t>(end - position))) {
+      while (const void* found =
+                 std::memchr(position, '\n', static_cast<std::size_t>(end - position))) {
         ++lines;
         position = static_cast<const char*>(found) + 1;
       }

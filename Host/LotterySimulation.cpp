@@ -34,6 +34,8 @@ constexpr double kOutcomePairs = static_cast<double>(kRandomOutcomes) * kRandomO
 // Rows beyond this are more than any prize list holds; the row counts of
 // such a list are not worked out.
 constexpr int kMostCountedRows = 1 << 20;
+// Prize lists asked for more rows than this are not built.
+constexpr long long kMostSimulatedRows = 1 << 20;
 
 constexpr const char* kPlayerClass = "player";
 constexpr const char* kLevelProperty = "Level";
@@ -153,7 +155,22 @@ bool SimulateLottery(const LotterySimulationOptions& options, LotterySimulation&
     return false;
   }
   result.weights = options.ticket ? config.secondDrawWeights : config.firstDrawWeights;
-  result.levelFound = config.lotteryTable.count(options.level) != 0;
+  const auto level = config.lotteryTable.find(options.level);
+  result.levelFound = level != config.lotteryTable.end();
+  if (result.levelFound) {
+    // The list build draws once for every row asked for, even past the
+    // record's size; a row count far beyond any record is a slip that lint
+    // reports, not something to wait for.
+    long long rows = 0;
+    for (const auto& [grade, entry] : level->second) {
+      if (entry.candidateCount > 0 && entry.rowCount > 0) rows += entry.rowCount;
+    }
+    if (rows > kMostSimulatedRows) {
+      error = "level " + IntToString(options.level) + " asks for " + std::to_string(rows) +
+              " prize list rows; run activity-host lint";
+      return false;
+    }
+  }
 
   // The player as a host makes it: the host's "Level" and the lottery's
   // class file, whose record size bounds the prize list.

@@ -88,7 +88,8 @@ TEST(LotterySimulationTest, GeneratorStateGivesTheWantedOutcome) {
 // level table of three levels:
 //   level 1: grade 1 three rows of 11 or 12, grade 2 one row of 21, grade 3
 //            two rows of 31, grade 4 one row of 41;
-//   level 2: only grade 1 (one row of 51).
+//   level 2: only grade 1 (one row of 51);
+//   level 4: a row count slip of two thousand million rows.
 class SimulationResources {
  public:
   SimulationResources(const std::string& name, const DrawWeights& weights)
@@ -101,7 +102,8 @@ class SimulationResources {
                                "/examples/resources/Struct/Activity/DailyLottoryPlayer.xml",
                                path_ / "Struct" / "Activity" / "DailyLottoryPlayer.xml");
     std::ofstream(path_ / "Drop" / "Lottery.ini")
-        << "[1]\nG1=1,3,2,11,12\nG2=2,1,1,21\nG3=3,2,1,31\nG4=4,1,1,41\n[2]\nG1=1,1,1,51\n";
+        << "[1]\nG1=1,3,2,11,12\nG2=2,1,1,21\nG3=3,2,1,31\nG4=4,1,1,41\n[2]\nG1=1,1,1,51\n"
+        << "[4]\nG1=1,2000000000,1,61\n";
     std::ofstream rak(path_ / "Drop" / "LotteryRak.ini");
     for (const char* section : {"Lottery_First", "Lottery_Second"}) {
       rak << "[" << section << "]\n";
@@ -201,6 +203,10 @@ TEST(LotterySimulationTest, CommandLine) {
        0,
        "note: Drop\\Lottery.ini has no section for level 3",
        ""},
+      {{"--resources", resources.Path(), "--level", "4", "--draws", "5"},
+       1,
+       "",
+       "level 4 asks for 2000000000 prize list rows; run activity-host lint"},
       {{"--resources", resources.Path() + "/no-such-directory", "--level", "1", "--draws", "5"},
        1,
        "",

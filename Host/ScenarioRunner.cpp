@@ -243,7 +243,9 @@ void ScenarioRun::Error(int line, const std::string& message) {
 }
 
 ScenarioResult ScenarioRun::Run(const std::string& text) {
-  std::istringstream lines(text);
+  // Editors may start a UTF-8 file with a byte-order mark.
+  constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  std::istringstream lines(text.rfind(kByteOrderMark, 0) == 0 ? text.substr(3) : text);
   std::string line;
   while (exitCode_ != 2 && std::getline(lines, line)) {
     ++lineNumber_;

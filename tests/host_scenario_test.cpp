@@ -54,8 +54,9 @@ TEST(ScenarioRunnerTest, CommandsPrintTheirEffects) {
       {"trace on prints the library's trace lines",
        "trace on\nstart without LetterSystem\n",
        "echo \"Not exist LetterSystem module!\"\n"},
-      {"a missing sibling fails that module's init",
-       "start without GatherSystem\n", ""},
+      {"a byte-order mark and Windows line ends",
+       "\xEF\xBB\xBFstart\r\n  # comment\r\n\r\nrate BFActivitySystem 1 \r\n",
+       "rate BFActivitySystem 1 1\n"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);

@@ -70,6 +70,65 @@ TEST(ScenarioRunnerTest, CommandsPrintTheirEffects) {
   }
 }
 
+// The lines of output that begin with one of prefixes.
+std::string Selected(const std::string& output, const std::vector<std::string>& prefixes) {
+  std::string kept;
+  std::size_t begin = 0;
+  while (begin < output.size()) {
+    const std::size_t end = output.find('\n', begin);
+    const std::string line = output.substr(begin, end - begin);
+    for (const std::string& prefix : prefixes) {
+      if (line.rfind(prefix, 0) == 0) {
+        kept += line + "\n";
+        break;
+      }
+    }
+    begin = end + 1;
+  }
+  return kept;
+}
+
+TEST(ScenarioRunnerTest, TheHostAnswersQueriesAsItIsTold) {
+  struct Case {
+    const char* what;
+    const char* scenario;
+    std::vector<std::string> prefixes;
+    const char* output;
+  };
+  const std::vector<Case> cases = {
+      {"a held card is queried and claimed within the login",
+       "start\nactivity state 1 1 1\nplayer Alice\ngift Alice 123 2\nlogin Alice\n",
+       {"querygift", "getgift", "letter"},
+       "querygift Alice\ngetgift Alice 1 \"123\" 2\nletter L\"System\" L\"Alice\" *"},
+      {"the service's failed claim sends no letter",
+       "start\nactivity state 1 1 1\nplayer Alice\ngift Alice 123 2 0\nlogin Alice\n",
+       {"querygift", "getgift", "letter"},
+       "querygift Alice\ngetgift Alice 1 \"123\" 2\n"},
+      {"no card, no answer",
+       "start\nactivity state 1 1 1\nplayer Alice\nlogin Alice\n",
+       {"querygift", "getgift", "letter"}, "querygift Alice\n"},
+      {"the menu query answers 1 at first",
+       "start\nnpc Lottery\nplayer Bob\nselect Bob Lottery 0\n", {"menu"},
+       "menu Bob Lottery 2:50116:\"94012\" 2:60000:\"Task00007\"\n"},
+      {"the menu query answers 0 when told",
+       "start\nmenu-answer 0\nnpc Lottery\nplayer Bob\nselect Bob Lottery 0\n", {"menu"},
+       "menu Bob Lottery 2:60000:\"Task00007\"\n"},
+      {"the library's own date follows the virtual clock in the local zone",
+       "timezone Asia/Shanghai\nclock 2011-11-09 23:59:30\nstart\nnpc Lottery\nplayer Bob\n"
+       "select Bob Lottery 0\nshow Lottery DailyLotteryDate\n"
+       "advance 1m\nselect Bob Lottery 0\nshow Lottery DailyLotteryDate\n",
+       {"value"},
+       "value Lottery DailyLotteryDate 20111109\nvalue Lottery DailyLotteryDate 20111110\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const ScenarioResult result = RunScenarioText(test.scenario, "answers.scenario", Options());
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    const std::string selected = Selected(result.output, test.prefixes);
+    EXPECT_TRUE(MatchesPattern(test.output, selected)) << selected;
+  }
+}
+
 TEST(ScenarioRunnerTest, StartInitialisesEveryModuleAndReportsFailures) {
   ScenarioResult result = RunScenarioText("start\n", "start.scenario", Options());
   EXPECT_EQ(result.exitCode, 0) << result.errors;

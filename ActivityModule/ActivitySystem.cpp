@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <memory>
 
 #include "ActivityModule/ModuleNames.h"
 #include "Interface/IKernel.h"
@@ -26,8 +25,10 @@ constexpr TypeTable kRuleModuleByType = {
 };
 
 ActivitySystem* activitySystem = nullptr;
-// The type table exists only between Init and Shut.
-std::unique_ptr<TypeTable> typeTable;
+// The type table exists only between Init and Shut. A plain pointer to the
+// constant table: Shut also runs from the creator's teardown at unload, after
+// this file's objects with destructors may already be gone.
+const TypeTable* typeTable = nullptr;
 
 int OnPlayerLoad(IKernel*, const ObjectId&, const ObjectId&, const IVarList&) { return 1; }
 
@@ -49,7 +50,7 @@ const char* RuleModuleNameForType(int type) {
 
 bool ActivitySystem::Init(IKernel* /*kernel*/) {
   activitySystem = this;
-  typeTable = std::make_unique<TypeTable>(kRuleModuleByType);
+  typeTable = &kRuleModuleByType;
   return true;
 }
 
@@ -59,7 +60,7 @@ bool ActivitySystem::AfterInit(IKernel* kernel) {
 }
 
 bool ActivitySystem::Shut() {
-  typeTable.reset();
+  typeTable = nullptr;
   return true;
 }
 

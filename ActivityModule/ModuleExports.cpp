@@ -1,7 +1,9 @@
 // The library's exports and its creator list. The nine creators are static
 // objects of this one file, so they are constructed (and pushed onto the
 // list) in the order written here and torn down in the reverse order at
-// unload.
+// unload. That teardown calls Shut after the other files' static objects
+// with destructors may already be destroyed, so no module's Shut may touch
+// such an object.
 #include "Interface/ModuleExports.h"
 
 #include <new>

@@ -129,6 +129,22 @@ TEST(ScenarioRunnerTest, TheHostAnswersQueriesAsItIsTold) {
   }
 }
 
+TEST(ScenarioRunnerTest, SettingTheClockMovesPendingHeartbeatsAlong) {
+  // The heartbeat, due 2 s after the login, stays 2 s ahead when the clock
+  // jumps a day: no day of heartbeats falls due at the next advance.
+  const ScenarioResult result = RunScenarioText(
+      "start\nactivity param 2 \"ActiveTime,1|5001\" 1\nplayer Alice\nlogin Alice\n"
+      "clock 2011-11-10 0:0:1\n"
+      "advance 1s\nexpect-not custom Alice 80010 0\n"
+      "advance 1s\nexpect custom Alice 80010 0\n"
+      "advance 3s\n",
+      "clock.scenario", Options());
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_EQ(Selected(result.output, {"custom Alice 80010"}),
+            "custom Alice 80010 0\ncustom Alice 80010 0\n")
+      << "beats at 0:0:3 and 0:0:5 of the new day only";
+}
+
 TEST(ScenarioRunnerTest, StartInitialisesEveryModuleAndReportsFailures) {
   ScenarioResult result = RunScenarioText("start\n", "start.scenario", Options());
   EXPECT_EQ(result.exitCode, 0) << result.errors;

@@ -56,7 +56,7 @@ struct RequiredProperty {
   int type;
 };
 
-struct ClassFileSpec {
+struct ClassFileCheck {
   const char* path;
   const char* className;
   const char* user;  // who reads the declarations
@@ -64,8 +64,8 @@ struct ClassFileSpec {
   const char* prizeListRecord;  // the lottery's record, or null
 };
 
-const std::vector<ClassFileSpec>& ClassFileSpecs() {
-  static const std::vector<ClassFileSpec> specs = {
+const std::vector<ClassFileCheck>& ClassFileChecks() {
+  static const std::vector<ClassFileCheck> checks = {
       {kOnlinePrizeClassFile,
        kPlayerClass,
        "the online prizes",
@@ -84,7 +84,7 @@ const std::vector<ClassFileSpec>& ClassFileSpecs() {
         {"FuncNpcDes", VarTypeString}},
        nullptr},
   };
-  return specs;
+  return checks;
 }
 
 std::string TypeName(int type) {
@@ -679,29 +679,29 @@ void LintRecords(const TiXmlNode& root, FileFindings& findings) {
 
 // What the file declared, as the kernel received it, against what the
 // modules read from the class.
-void LintDeclarations(const ClassFileSpec& spec, const ClassDecl& decl, int rootLine,
+void LintDeclarations(const ClassFileCheck& check, const ClassDecl& decl, int rootLine,
                       FileFindings& findings, int& prizeListCapacity) {
-  for (const RequiredProperty& required : spec.properties) {
+  for (const RequiredProperty& required : check.properties) {
     const auto found = decl.properties.find(required.name);
     if (found == decl.properties.end()) {
       findings.Error(rootLine, std::string("declares no property ") + Quoted(required.name) + " (" +
-                                   TypeName(required.type) + "), needed for " + spec.user);
+                                   TypeName(required.type) + "), needed for " + check.user);
     } else if (found->second != required.type) {
       findings.Error(rootLine, std::string("declares ") + Quoted(required.name) + " as " +
                                    TypeName(found->second) + ", but it is needed as " +
-                                   TypeName(required.type) + " for " + spec.user);
+                                   TypeName(required.type) + " for " + check.user);
     }
   }
-  if (spec.prizeListRecord == nullptr) return;
-  const auto record = decl.records.find(spec.prizeListRecord);
+  if (check.prizeListRecord == nullptr) return;
+  const auto record = decl.records.find(check.prizeListRecord);
   if (record == decl.records.end()) {
-    findings.Error(rootLine, std::string("declares no record ") + Quoted(spec.prizeListRecord) +
+    findings.Error(rootLine, std::string("declares no record ") + Quoted(check.prizeListRecord) +
                                  ": every prize list stays empty and every draw gives nothing");
     return;
   }
   prizeListCapacity = record->second.maxRows;
   if (record->second.cols < kPrizeListColumns) {
-    findings.Error(rootLine, std::string("the record ") + Quoted(spec.prizeListRecord) + " has " +
+    findings.Error(rootLine, std::string("the record ") + Quoted(check.prizeListRecord) + " has " +
                                  IntToString(record->second.cols) +
                                  " columns: the lottery needs the prize id and the grade");
   }
@@ -709,32 +709,32 @@ void LintDeclarations(const ClassFileSpec& spec, const ClassDecl& decl, int root
     const int type = record->second.columnTypes[static_cast<std::size_t>(column)];
     if (type != VarTypeInt) {
       findings.Error(rootLine, "column " + IntToString(column) + " of " +
-                                   Quoted(spec.prizeListRecord) + " is " + TypeName(type) +
+                                   Quoted(check.prizeListRecord) + " is " + TypeName(type) +
                                    ": the lottery reads its cells as ints");
     }
   }
   if (record->second.maxRows == 0) {
-    findings.Error(rootLine, std::string("the record ") + Quoted(spec.prizeListRecord) +
+    findings.Error(rootLine, std::string("the record ") + Quoted(check.prizeListRecord) +
                                  " holds no rows: every prize list stays empty");
   }
 }
 
-void LintClassFile(const std::string& resourceDir, const ClassFileSpec& spec,
+void LintClassFile(const std::string& resourceDir, const ClassFileCheck& check,
                    std::vector<LintFinding>& out, int& prizeListCapacity) {
   // prizeListCapacity is set only from a declared prize list: a file that
   // declares none is reported here, not again at every level.
-  FileFindings findings(out, spec.path);
+  FileFindings findings(out, check.path);
   EffectLog log;
   HostKernel kernel(log);
   kernel.SetResourcePath(resourceDir);
   std::string contents;
-  if (!ReadResourceFile(ResourceFilePath(&kernel, spec.path), contents)) {
-    findings.Error(0, std::string("missing or unreadable: the class \"") + spec.className +
-                          "\" gets none of the declarations it needs for " + spec.user);
+  if (!ReadResourceFile(ResourceFilePath(&kernel, check.path), contents)) {
+    findings.Error(0, std::string("missing or unreadable: the class \"") + check.className +
+                          "\" gets none of the declarations it needs for " + check.user);
     return;
   }
-  const int classIndex = kernel.Objects().AddClass(spec.className);
-  const bool loaded = OnCreateClassFromXml(&kernel, classIndex, spec.path) == 1;
+  const int classIndex = kernel.Objects().AddClass(check.className);
+  const bool loaded = OnCreateClassFromXml(&kernel, classIndex, check.path) == 1;
 
   const std::string text = ClassFileText(contents);
   const XmlShape shape = MeasureXmlShape(text.c_str(), kMaxElementDepth);
@@ -752,7 +752,7 @@ void LintClassFile(const std::string& resourceDir, const ClassFileSpec& spec,
   if (!loaded || document.Error()) {
     const std::string reason = document.Error() ? std::string(": ") + document.ErrorDesc() : "";
     findings.Error(document.Error() ? document.ErrorRow() : 0,
-                   "does not parse" + reason + "; the class \"" + spec.className +
+                   "does not parse" + reason + "; the class \"" + check.className +
                        "\" gets none of its declarations");
     return;
   }
@@ -774,7 +774,7 @@ void LintClassFile(const std::string& resourceDir, const ClassFileSpec& spec,
   LintProperties(*root, findings);
   LintRecords(*root, findings);
   if (const ClassDecl* decl = kernel.Objects().GetClass(classIndex)) {
-    LintDeclarations(spec, *decl, rootLine, findings, prizeListCapacity);
+    LintDeclarations(check, *decl, rootLine, findings, prizeListCapacity);
   }
 }
 
@@ -804,8 +804,8 @@ std::vector<LintFinding> LintResources(const std::string& resourceDir) {
   // the prize list. -1: no size known.
   std::vector<LintFinding> classFindings;
   int prizeListCapacity = -1;
-  for (const ClassFileSpec& spec : ClassFileSpecs()) {
-    LintClassFile(resourceDir, spec, classFindings, prizeListCapacity);
+  for (const ClassFileCheck& check : ClassFileChecks()) {
+    LintClassFile(resourceDir, check, classFindings, prizeListCapacity);
   }
   LintGiftFile(&kernel, findings);
   std::vector<LintFinding> drawFindings;

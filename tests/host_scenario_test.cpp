@@ -9,12 +9,9 @@
 
 #include "Host/ScenarioRunner.h"
 #include "Host/ScenarioScript.h"
+#include "tests/support/Scenario.h"
 
 namespace {
-
-ScenarioOptions Options() {
-  return ScenarioOptions{ACTIVITY_MODULE_LIBRARY, ACTIVITY_SOURCE_DIR "/examples/resources"};
-}
 
 // The output lines that do not come from start.
 std::string AfterStart(const std::string& output) {
@@ -60,7 +57,8 @@ TEST(ScenarioRunnerTest, CommandsPrintTheirEffects) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    const ScenarioResult result = RunScenarioText(test.scenario, "case.scenario", Options());
+    const ScenarioResult result =
+        RunScenarioText(test.scenario, "case.scenario", BuiltLibraryOptions());
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     if (std::string(test.what).rfind("trace", 0) == 0) {
       EXPECT_NE(result.output.find(test.output), std::string::npos) << result.output;
@@ -122,7 +120,8 @@ TEST(ScenarioRunnerTest, TheHostAnswersQueriesAsItIsTold) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    const ScenarioResult result = RunScenarioText(test.scenario, "answers.scenario", Options());
+    const ScenarioResult result =
+        RunScenarioText(test.scenario, "answers.scenario", BuiltLibraryOptions());
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     const std::string selected = Selected(result.output, test.prefixes);
     EXPECT_TRUE(MatchesPattern(test.output, selected)) << selected;
@@ -138,7 +137,7 @@ TEST(ScenarioRunnerTest, SettingTheClockMovesPendingHeartbeatsAlong) {
       "advance 1s\nexpect-not custom Alice 80010 0\n"
       "advance 1s\nexpect custom Alice 80010 0\n"
       "advance 3s\n",
-      "clock.scenario", Options());
+      "clock.scenario", BuiltLibraryOptions());
   EXPECT_EQ(result.exitCode, 0) << result.errors;
   EXPECT_EQ(Selected(result.output, {"custom Alice 80010"}),
             "custom Alice 80010 0\ncustom Alice 80010 0\n")
@@ -146,7 +145,7 @@ TEST(ScenarioRunnerTest, SettingTheClockMovesPendingHeartbeatsAlong) {
 }
 
 TEST(ScenarioRunnerTest, StartInitialisesEveryModuleAndReportsFailures) {
-  ScenarioResult result = RunScenarioText("start\n", "start.scenario", Options());
+  ScenarioResult result = RunScenarioText("start\n", "start.scenario", BuiltLibraryOptions());
   EXPECT_EQ(result.exitCode, 0) << result.errors;
   EXPECT_EQ(result.output,
             "module DatePrizeSystem init ok\nmodule AttriAchievePrizeSystem init ok\n"
@@ -155,7 +154,7 @@ TEST(ScenarioRunnerTest, StartInitialisesEveryModuleAndReportsFailures) {
             "module OnlinePrizeSystem init ok\nmodule DailyLotterySystemNew init ok\n"
             "module ActivitySystem init ok\n");
   result = RunScenarioText("start without GatherSystem CriticalManagerSystem\n", "start.scenario",
-                           Options());
+                           BuiltLibraryOptions());
   EXPECT_NE(result.output.find("module OnlinePrizeSystem init failed\n"), std::string::npos);
   EXPECT_NE(result.output.find("module DatePrizeSystem init failed\n"), std::string::npos);
   EXPECT_NE(result.output.find("module ActivitySystem init ok\n"), std::string::npos);
@@ -214,7 +213,8 @@ TEST(ScenarioRunnerTest, ErrorsStopTheScenarioWithFileAndLine) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.scenario);
-    const ScenarioResult result = RunScenarioText(test.scenario, "bad.scenario", Options());
+    const ScenarioResult result =
+        RunScenarioText(test.scenario, "bad.scenario", BuiltLibraryOptions());
     EXPECT_EQ(result.exitCode, 2);
     const std::string prefix = "bad.scenario:" + std::to_string(test.line) + ": ";
     EXPECT_EQ(result.errors.rfind(prefix, 0), 0u) << result.errors;
@@ -223,7 +223,7 @@ TEST(ScenarioRunnerTest, ErrorsStopTheScenarioWithFileAndLine) {
 }
 
 TEST(ScenarioRunnerTest, AMissingScenarioFileCannotRun) {
-  const ScenarioResult result = RunScenarioFile("/no/such/file.scenario", Options());
+  const ScenarioResult result = RunScenarioFile("/no/such/file.scenario", BuiltLibraryOptions());
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.errors, "/no/such/file.scenario:0: cannot read the scenario file\n");
 }
@@ -239,7 +239,7 @@ TEST(ScenarioRunnerTest, AFailedExpectationShowsTheLinesItWasComparedWith) {
       "expect rate BFActivitySystem 1 1\n"
       "trace on\n"
       "expect rate *\n",
-      "expect.scenario", Options());
+      "expect.scenario", BuiltLibraryOptions());
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.errors,
             "expect.scenario:3: expectation failed: expect rate DoubleExpSystem 1 2\n"
@@ -253,7 +253,7 @@ TEST(ScenarioRunnerTest, AFailedExpectationShowsTheLinesItWasComparedWith) {
 TEST(ScenarioRunnerTest, AnErrorAfterAFailedExpectationStillExitsWithTwo) {
   const ScenarioResult result = RunScenarioText(
       "start\nrate DoubleExpSystem 1\nexpect nothing\nfly\nrate DoubleExpSystem 1\n",
-      "mixed.scenario", Options());
+      "mixed.scenario", BuiltLibraryOptions());
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_NE(result.errors.find("mixed.scenario:3: expectation failed"), std::string::npos);
   EXPECT_NE(result.errors.find("mixed.scenario:4: unknown command fly"), std::string::npos);

@@ -1,0 +1,120 @@
+// The INI reader on arbitrary bytes, through LoadFromMemory, the parser that
+// LoadFromFile runs on a file's contents. The sections and items it keeps
+// are compared with a plain line-by-line reading of the same syntax, and
+// every lookup by name must find what a walk by index finds first.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Utility/IniFile.h"
+#include "Utility/Text.h"
+#include "fuzz/FuzzCheck.h"
+
+namespace {
+
+struct ModelItem {
+  std::string key;
+  std::string value;
+};
+
+struct ModelSection {
+  std::string name;
+  std::vector<ModelItem> items;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string Fold(const std::string& text) {
+  std::string folded = text;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+// The syntax read the plain way: every CR or LF ends a line, a NUL ends the
+// text of its line, blanks are spaces and tabs.
+std::vector<ModelSection> ReadModel(const std::string& file) {
+  std::vector<ModelSection> sections;
+  ModelSection* current = nullptr;
+  std::size_t pos = 0;
+  while (pos <= file.size()) {
+    std::size_t lineEnd = file.find_first_of("\r\n", pos);
+    if (lineEnd == std::string::npos) lineEnd = file.size();
+    std::string line = file.substr(pos, lineEnd - pos);
+    pos = lineEnd + 1;
+    line = Trim(line.substr(0, line.find('\0')));
+    if (line.size() < 2) continue;
+    if (line.size() >= 3 && line.front() == '[' && line.back() == ']') {
+      const std::string name = line.substr(1, line.size() - 2);
+      current = nullptr;
+      for (ModelSection& section : sections) {
+        if (Fold(section.name) == Fold(name)) current = &section;
+      }
+      if (current == nullptr) {
+        sections.push_back({name, {}});
+        current = &sections.back();
+      }
+      continue;
+    }
+    if (line[0] == ';' || line.compare(0, 2, "//") == 0 || current == nullptr) continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos || equals == 0 || equals == line.size() - 1) continue;
+    current->items.push_back({Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))});
+  }
+  return sections;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string file(reinterpret_cast<const char*>(data), size);
+  IniFile ini("fuzz.ini");
+  FUZZ_CHECK(ini.LoadFromMemory(file.data(), file.size()), "LoadFromMemory");
+  FUZZ_CHECK(ini.IsLoaded(), "loaded");
+
+  const std::vector<ModelSection> model = ReadModel(file);
+  FUZZ_CHECK(ini.GetSectionCount() == model.size(), "section count");
+  for (std::size_t s = 0; s < model.size(); ++s) {
+    const ModelSection& section = model[s];
+    FUZZ_CHECK(section.name == ini.GetSectionName(s), "section name");
+    FUZZ_CHECK(ini.GetItemCount(s) == section.items.size(), "item count");
+    FUZZ_CHECK(ini.GetSectionLine(s) >= 1, "section line");
+    for (std::size_t i = 0; i < section.items.size(); ++i) {
+      const char* key = nullptr;
+      const char* value = nullptr;
+      FUZZ_CHECK(ini.GetItem(s, i, &key, &value), "GetItem");
+      FUZZ_CHECK(section.items[i].key == key, "key");
+      FUZZ_CHECK(section.items[i].value == value, "value");
+      FUZZ_CHECK(ini.GetItemLine(s, i) > ini.GetSectionLine(s), "an item follows its header");
+      // The lookup by name finds the first item of that key in the section.
+      std::size_t first = 0;
+      while (Fold(section.items[first].key) != Fold(key)) ++first;
+      const std::string& firstValue = section.items[first].value;
+      FUZZ_CHECK(ini.ReadInteger(section.name.c_str(), key, INT32_MIN + 7) ==
+                     StringToInt(firstValue),
+                 "ReadInteger");
+      const float expected = StringToFloat(firstValue);
+      const float read = ini.ReadFloat(Fold(section.name).c_str(), Fold(key).c_str(), -1.25f);
+      FUZZ_CHECK(std::memcmp(&read, &expected, sizeof read) == 0, "ReadFloat");
+    }
+  }
+  // Out-of-range indexes answer neutral values.
+  const char* key = "x";
+  const char* value = "y";
+  FUZZ_CHECK(!ini.GetItem(model.size(), 0, &key, &value) && *key == 0 && *value == 0,
+             "GetItem out of range");
+  FUZZ_CHECK(*ini.GetSectionName(model.size()) == 0, "GetSectionName out of range");
+  // No section has an empty name.
+  FUZZ_CHECK(ini.ReadInteger("", "k", 77) == 77, "default for a missing section");
+  return 0;
+}

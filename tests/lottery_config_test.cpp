@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "Utility/CodePage.h"
+#include "tests/support/GeneratorStates.h"
 #include "tests/support/MockKernel.h"
 #include "tests/support/ScratchDir.h"
 
@@ -28,22 +29,6 @@ using ::testing::Invoke;
 using ::testing::NiceMock;
 using ::testing::Return;
 using ::testing::StrEq;
-
-constexpr std::uint32_t kMultiplier = 214013u;
-constexpr std::uint32_t kIncrement = 2531011u;
-
-// The generator state that steps to state: a draw steps the state to
-// state * 214013 + 2531011 (modulo 2^32) and yields its bits 16 to 30, so
-// the step is undone with the inverse of 214013 modulo 2^32.
-std::uint32_t StateBefore(std::uint32_t state) {
-  // Newton's iteration doubles the correct low bits from 3 each round.
-  std::uint32_t inverse = kMultiplier;
-  for (int round = 0; round < 5; ++round) inverse *= 2u - kMultiplier * inverse;
-  return (state - kIncrement) * inverse;
-}
-
-// The generator state from which the next draw yields r (0 to 32767).
-std::uint32_t SeedForDraw(int r) { return StateBefore(static_cast<std::uint32_t>(r) << 16); }
 
 // A generator state from which the next draw yields some r in [firstMin,
 // firstEnd) and the draw after it exactly secondR.

@@ -10,20 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/GeneratorStates.h"
+
 namespace {
-
-constexpr std::uint32_t kMultiplier = 214013u;
-constexpr std::uint32_t kIncrement = 2531011u;
-
-// The generator state whose next draw is r (bits 16..30 of the next state
-// set to r, the other bits clear).
-std::uint32_t SeedForDraw(int r) {
-  // Inverse of the odd multiplier modulo 2^32 by Newton's iteration.
-  std::uint32_t inverse = kMultiplier;
-  for (int i = 0; i < 5; ++i) inverse *= 2u - kMultiplier * inverse;
-  const std::uint32_t next = static_cast<std::uint32_t>(r) << 16;
-  return (next - kIncrement) * inverse;
-}
 
 // Runs f on a thread of its own, whose generator starts fresh.
 template <typename F>

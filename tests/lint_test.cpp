@@ -4,10 +4,6 @@
 // tests/fixtures/lint/, silence on the bundled examples, files no host
 // would write, the explanation of each module's reading, and the command
 // line of "activity-host lint".
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +12,7 @@
 
 #include "Host/Lint.h"
 #include "Host/ParamExplain.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -162,31 +159,10 @@ TEST(LintTest, TheBundledExamplesAreClean) {
   EXPECT_TRUE(findings.empty()) << DescribeAll(findings);
 }
 
-// A scratch resource directory of one test.
-class ScratchResources {
- public:
-  explicit ScratchResources(const std::string& name)
-      : path_(std::filesystem::path(::testing::TempDir()) /
-              ("lint_" + name + "_" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_ / "Drop");
-    std::filesystem::create_directories(path_ / "Struct" / "Activity");
-  }
-  ~ScratchResources() { std::filesystem::remove_all(path_); }
-
-  void Write(const std::string& relative, const std::string& contents) const {
-    std::ofstream(path_ / relative, std::ios::binary) << contents;
-  }
-  std::string Path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
 // Files no designer writes but a disk may hold: the check reports them and
 // neither crashes nor runs away.
 TEST(LintTest, ReportsHostileFilesWithoutFailing) {
-  ScratchResources resources("hostile");
+  const ScratchDir resources("lint_hostile");
   std::string deep;
   for (int i = 0; i < 2000; ++i) deep += "<a>";
   std::string wide = "<Object><BaseProperties><Property";
@@ -200,7 +176,7 @@ TEST(LintTest, ReportsHostileFilesWithoutFailing) {
   resources.Write("Drop/LotteryRak.ini", std::string("[Lottery_First]\nRow1=1e999\n\0\0", 30));
   resources.Write("Gift.ini", std::string("[freshmangift]\na=\0\n", 19));
 
-  const std::vector<LintFinding> findings = LintResources(resources.Path());
+  const std::vector<LintFinding> findings = LintResources(resources.Root().string());
   const std::vector<ExpectedFinding> expected = {
       {"Struct/Activity/OnlinePrizeSystem.xml", 0, kError, "elements nest deeper than 256"},
       {"Struct/Activity/DailyLottoryPlayer.xml", 0, kError,

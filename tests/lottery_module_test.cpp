@@ -5,7 +5,6 @@
 // has a single candidate, so each prize is known in advance.
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,10 +47,7 @@ void RunCases(const std::vector<ScenarioCase>& cases) {
   for (const ScenarioCase& c : cases) {
     SCOPED_TRACE(c.name);
     const ScratchDir resources("lottery_module_resources");
-    std::error_code error;
-    std::filesystem::copy(kBundledResources, resources.Root(),
-                          std::filesystem::copy_options::recursive, error);
-    ASSERT_FALSE(error) << "cannot copy the bundled resources: " << error.message();
+    resources.Copy(kBundledResources);
     if (c.withoutLotteryFiles) {
       std::filesystem::remove_all(resources.Root() / "Drop");
     } else {

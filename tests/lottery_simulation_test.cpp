@@ -2,11 +2,8 @@
 // of the grade and the row against counts worked out by hand from the
 // single-precision draw, the simulated frequencies against them on a fixed
 // generator state, and the command line of "activity-host simulate-lottery".
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -17,6 +14,7 @@
 
 #include "Host/LotterySimulation.h"
 #include "Utility/Random.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -93,29 +91,24 @@ TEST(LotterySimulationTest, GeneratorStateGivesTheWantedOutcome) {
 class SimulationResources {
  public:
   SimulationResources(const std::string& name, const DrawWeights& weights)
-      : path_(std::filesystem::path(::testing::TempDir()) /
-              ("lottery_simulation_" + name + "_" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_ / "Drop");
-    std::filesystem::create_directories(path_ / "Struct" / "Activity");
-    std::filesystem::copy_file(ACTIVITY_SOURCE_DIR
-                               "/examples/resources/Struct/Activity/DailyLottoryPlayer.xml",
-                               path_ / "Struct" / "Activity" / "DailyLottoryPlayer.xml");
-    std::ofstream(path_ / "Drop" / "Lottery.ini")
-        << "[1]\nG1=1,3,2,11,12\nG2=2,1,1,21\nG3=3,2,1,31\nG4=4,1,1,41\n[2]\nG1=1,1,1,51\n"
-        << "[4]\nG1=1,2000000000,1,61\n";
-    std::ofstream rak(path_ / "Drop" / "LotteryRak.ini");
+      : scratch_("lottery_simulation_" + name) {
+    scratch_.Copy(ACTIVITY_SOURCE_DIR "/examples/resources/Struct/Activity/DailyLottoryPlayer.xml",
+                  "Struct/Activity/DailyLottoryPlayer.xml");
+    scratch_.Write("Drop/Lottery.ini",
+                   "[1]\nG1=1,3,2,11,12\nG2=2,1,1,21\nG3=3,2,1,31\nG4=4,1,1,41\n[2]\nG1=1,1,1,51\n"
+                   "[4]\nG1=1,2000000000,1,61\n");
+    std::ostringstream rak;
     for (const char* section : {"Lottery_First", "Lottery_Second"}) {
       rak << "[" << section << "]\n";
       for (const auto& [grade, weight] : weights) rak << "Row" << grade << "=" << weight << "\n";
     }
     rak << "[LotteryTicket]\nTicket=30001\n";
+    scratch_.Write("Drop/LotteryRak.ini", rak.str());
   }
-  ~SimulationResources() { std::filesystem::remove_all(path_); }
-  std::string Path() const { return path_.string(); }
+  std::string Path() const { return scratch_.Root().string(); }
 
  private:
-  std::filesystem::path path_;
+  ScratchDir scratch_;
 };
 
 // Each outcome's exact count is the grade's outcomes times the row outcomes

@@ -19,34 +19,32 @@
 
 class ScratchDir {
  public:
-  // prefix starts the directory's name.
+  // prefix starts the directory's name. When the directory cannot be made
+  // the test fails, and Root() is an absolute path where nothing exists.
   explicit ScratchDir(const std::string& prefix) {
-    std::string pattern = ::testing::TempDir() + prefix + "_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      ADD_FAILURE() << "cannot make a scratch directory from " << pattern;
-      return;
-    }
-    root_ = pattern;
+    const std::string pattern = ::testing::TempDir() + prefix + "_XXXXXX";
+    std::string name = pattern;
+    made_ = mkdtemp(name.data()) != nullptr;
+    root_ = made_ ? name : pattern;
+    if (!made_) ADD_FAILURE() << "cannot make a scratch directory from " << pattern;
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   ~ScratchDir() {
-    if (root_.empty()) return;
+    if (!made_) return;
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
 
-  // The directory; empty when it could not be made.
   const std::filesystem::path& Root() const { return root_; }
   // The directory as a kernel gives its resource path: ending in a separator.
   std::string Path() const { return root_.string() + "/"; }
 
   // Writes text, byte for byte, to the file at relative (its folders are
-  // made as needed) and answers the file's path. Writes nothing when the
-  // directory could not be made.
+  // made as needed) and answers the file's path. A failure fails the test.
   std::string Write(const std::string& relative, const std::string& text) const {
-    if (root_.empty()) return "";
     const std::filesystem::path path = root_ / relative;
+    if (!made_) return path.string();
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     std::ofstream file(path, std::ios::binary);
@@ -55,6 +53,21 @@ class ScratchDir {
     return path.string();
   }
 
+  // Copies the file or the folder tree at source to relative, or into the
+  // directory itself when relative is empty; folders are made as needed. A
+  // failure fails the test.
+  void Copy(const std::filesystem::path& source, const std::string& relative = "") const {
+    if (!made_) return;
+    const std::filesystem::path target = relative.empty() ? root_ : root_ / relative;
+    std::error_code error;
+    if (!relative.empty()) std::filesystem::create_directories(target.parent_path(), error);
+    std::filesystem::copy(source, target, std::filesystem::copy_options::recursive, error);
+    if (error) {
+      ADD_FAILURE() << "cannot copy " << source << " to " << target << ": " << error.message();
+    }
+  }
+
  private:
+  bool made_ = false;
   std::filesystem::path root_;
 };

@@ -18,6 +18,7 @@
 #include "Host/ReferenceHost.h"
 #include "Interface/IModule.h"
 #include "Utility/VarList.h"
+#include "tests/support/Scenario.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define ACTIVITY_THREAD_SANITIZER 1
@@ -40,19 +41,6 @@ constexpr int kRebuilds = 2000;
 // Two-second heartbeats: three minutes make every prize due.
 constexpr int kMinimumRounds = 200;
 constexpr std::int64_t kHeartBeatMs = 2000;
-
-std::vector<std::string> LinesStartingWith(const std::string& output, const std::string& prefix) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    const std::string line = output.substr(start, end - start);
-    if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 TEST(OnlinePrizeThreadsTest, ClaimsAndHeartbeatsWhileAnotherThreadRebuildsTheSeries) {
 #ifndef ACTIVITY_THREAD_SANITIZER
@@ -92,7 +80,7 @@ TEST(OnlinePrizeThreadsTest, ClaimsAndHeartbeatsWhileAnotherThreadRebuildsTheSer
   }
   activityControl.join();
 
-  EXPECT_EQ(LinesStartingWith(host.Log().Output(), "bag+ Alice"),
+  EXPECT_EQ(LinesStartingWith(OutputLines(host.Log().Output()), {"bag+ Alice"}),
             (std::vector<std::string>{"bag+ Alice 5001", "bag+ Alice 5002", "bag+ Alice 5003"}));
   EXPECT_EQ(kernel.QueryInt(player, "GetGiftCount"), 3);
   EXPECT_EQ(kernel.TakeFault(), "");

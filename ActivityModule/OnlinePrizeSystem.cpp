@@ -1,7 +1,5 @@
 #include "ActivityModule/OnlinePrizeSystem.h"
 
-#include <strings.h>
-
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -247,7 +245,7 @@ int ReadActiveSeconds(const char* conditionPart, int fallback, OnlinePrizeEntryR
   for (std::size_t i = 0; i < pairs.GetCount(); ++i) {
     CVarList pair;
     SplitString(pair, pairs.GetString(i), kPairSeparator, 0);
-    if (strcasecmp(pair.GetString(0), kActiveTimeKey) == 0) {
+    if (EqualsIgnoreAsciiCase(pair.GetString(0), kActiveTimeKey)) {
       if (reading != nullptr) {
         reading->hasActiveTime = true;
         reading->activeTime = pair.GetString(1);

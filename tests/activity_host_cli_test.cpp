@@ -2,14 +2,15 @@
 // standard output, the FILE:LINE messages on standard error, several files
 // in one call, and --version.
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -24,15 +25,11 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// Files of this process only: the tests run in parallel processes.
-std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
-}
-
 // Runs activity-host with arguments (already shell-quoted where needed).
 ToolRun RunTool(const std::string& arguments) {
-  const std::string out = TempPath("activity_host_out.txt");
-  const std::string err = TempPath("activity_host_err.txt");
+  const ScratchDir outputs("activity_host_output");
+  const std::string out = (outputs.Root() / "out.txt").string();
+  const std::string err = (outputs.Root() / "err.txt").string();
   const std::string command =
       std::string("'") + ACTIVITY_HOST_TOOL + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
   const int status = std::system(command.c_str());
@@ -43,20 +40,15 @@ ToolRun RunTool(const std::string& arguments) {
   return run;
 }
 
-std::string WriteScenario(const std::string& name, const std::string& text) {
-  const std::string path = TempPath(name);
-  std::ofstream(path) << text;
-  return path;
-}
-
 TEST(ActivityHostToolTest, ExitCodesAndMessages) {
-  const std::string passing = WriteScenario("passing.scenario",
-                                            "start\nrate BFActivitySystem 2\n"
-                                            "expect rate BFActivitySystem 2 1\n");
-  const std::string failing = WriteScenario("failing.scenario",
-                                            "start\nrate BFActivitySystem 2\n"
-                                            "expect rate BFActivitySystem 2 7\n");
-  const std::string broken = WriteScenario("broken.scenario", "start\nadvance soon\n");
+  const ScratchDir scenarios("activity_host_scenarios");
+  const std::string passing = scenarios.Write("passing.scenario",
+                                              "start\nrate BFActivitySystem 2\n"
+                                              "expect rate BFActivitySystem 2 1\n");
+  const std::string failing = scenarios.Write("failing.scenario",
+                                              "start\nrate BFActivitySystem 2\n"
+                                              "expect rate BFActivitySystem 2 7\n");
+  const std::string broken = scenarios.Write("broken.scenario", "start\nadvance soon\n");
   const std::string library = std::string("--library '") + ACTIVITY_MODULE_LIBRARY + "' ";
   struct Case {
     const char* what;

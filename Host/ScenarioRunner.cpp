@@ -45,10 +45,11 @@ std::string Trim(const std::string& text) {
   return text.substr(begin, end - begin + 1);
 }
 
-// A time zone the platform knows: a zone file, or a POSIX TZ rule
+// A time zone the platform knows: UTC, a zone file, or a POSIX TZ rule
 // ("CST-8"), which names its offset with digits.
 bool IsKnownTimeZone(const std::string& name) {
   if (name.empty() || name.find("..") != std::string::npos) return false;
+  if (name == "UTC" || name == "GMT") return true;
   if (name.find_first_of("0123456789") != std::string::npos) return true;
   const char* tzdir = std::getenv("TZDIR");
   const std::string dir = tzdir != nullptr && *tzdir != 0 ? tzdir : "/usr/share/zoneinfo";

@@ -13,6 +13,7 @@
 #include "Host/Lint.h"
 #include "Host/ParamExplain.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/ToolOutput.h"
 
 namespace {
 
@@ -379,22 +380,12 @@ TEST(LintCommandTest, ExitCodesAndOutput) {
       {{"--param", "2", "x", "--dates", "8", "y"}, 2, "", "one of --param, --letter and --dates"},
   };
   for (const Case& c : cases) {
-    std::string command;
-    for (const std::string& arg : c.args) command += " " + arg;
-    SCOPED_TRACE(command);
+    SCOPED_TRACE(ArgumentText(c.args));
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(RunLintCommand(c.args, kExamples, out, err), c.exitCode);
-    if (*c.out == '\0') {
-      EXPECT_EQ(out.str(), "");
-    } else {
-      EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
-    }
-    if (*c.err == '\0') {
-      EXPECT_EQ(err.str(), "");
-    } else {
-      EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
-    }
+    ExpectEmptyOrContains(out.str(), c.out);
+    ExpectEmptyOrContains(err.str(), c.err);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "Host/LotterySimulation.h"
 #include "Utility/Random.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/ToolOutput.h"
 
 namespace {
 
@@ -213,22 +214,12 @@ TEST(LotterySimulationTest, CommandLine) {
       {{"--level", "1", "--draws", "5", "--fast"}, 2, "", "unknown argument --fast"},
   };
   for (const Case& c : cases) {
-    std::string command;
-    for (const std::string& arg : c.args) command += " " + arg;
-    SCOPED_TRACE(command);
+    SCOPED_TRACE(ArgumentText(c.args));
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(RunSimulateLotteryCommand(c.args, resources.Path(), out, err), c.exitCode);
-    if (*c.out == '\0') {
-      EXPECT_EQ(out.str(), "");
-    } else {
-      EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
-    }
-    if (*c.err == '\0') {
-      EXPECT_EQ(err.str(), "");
-    } else {
-      EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
-    }
+    ExpectEmptyOrContains(out.str(), c.out);
+    ExpectEmptyOrContains(err.str(), c.err);
   }
 
   // The chart: one expected and one observed bar per outcome.

@@ -33,9 +33,9 @@ constexpr const char* kOnlinePrizeBeat = "OnlinePrizeSystem::H_CheckOnlineTime";
 // longer hides the cost of the heartbeat itself.
 constexpr int kOnlinePlayers = 10'000;
 constexpr int kFewOnlinePlayers = 100;
-// Three prizes after 10, 30 and 60 minutes online; the measured rounds run
-// at the start of the players' first ten minutes, so every beat is the
-// check alone.
+// Three prizes after 10, 30 and 60 minutes online. Every measured round
+// starts at the players' login (see RunHeartBeatRounds), so no prize is due
+// and every beat is the check alone.
 constexpr const char* kOnlinePrizeSeries =
     "ActiveTime,10|5001#ActiveTime,30|5002#ActiveTime,60|5003";
 
@@ -106,8 +106,9 @@ constexpr const char* kKernelReadsBeat = "Bench::H_KernelReadsOnly";
 class ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const char* zone) {
-    if (const char* saved = std::getenv("TZ")) saved_ = saved;
-    hadZone_ = std::getenv("TZ") != nullptr;
+    const char* saved = std::getenv("TZ");
+    hadZone_ = saved != nullptr;
+    if (hadZone_) saved_ = saved;
     setenv("TZ", zone, 1);
     tzset();
   }

@@ -81,11 +81,6 @@ bool EntryMayHold(std::size_t entry, std::uint32_t hash) {
   return true;
 }
 
-// Room reserved for the items of a new section: as many as the section
-// before it got (files repeat one layout), up to this many, so that a
-// section usually takes one allocation.
-constexpr std::size_t kMaxReservedItems = 64;
-
 // Spreads the name hash over the index table (Fibonacci hashing).
 std::size_t IndexSlot(std::uint32_t hash, unsigned bits) {
   return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >>
@@ -98,6 +93,8 @@ IniFile::IniFile(const char* path) : path_(path != nullptr ? path : "") {}
 
 void IniFile::Clear() {
   sections_.clear();
+  items_.clear();
+  itemRuns_.clear();
   sectionIndex_.clear();
   sectionIndexBits_ = 0;
   text_.clear();
@@ -106,9 +103,7 @@ void IniFile::Clear() {
 
 bool IniFile::LoadFromFile() {
   Clear();
-  std::string contents;
-  if (!ReadResourceFile(path_, contents)) return false;
-  text_ = std::move(contents);
+  if (!ReadResourceText(path_, text_)) return false;
   Parse();
   loaded_ = true;
   return true;
@@ -116,7 +111,11 @@ bool IniFile::LoadFromFile() {
 
 bool IniFile::LoadFromMemory(const char* data, std::size_t size) {
   Clear();
-  if (data != nullptr) text_.assign(data, size);
+  if (data != nullptr) {
+    text_.reserve(size + 1);
+    text_.assign(data, data + size);
+    text_.push_back('\0');
+  }
   Parse();
   loaded_ = true;
   return true;
@@ -124,8 +123,9 @@ bool IniFile::LoadFromMemory(const char* data, std::size_t size) {
 
 void IniFile::Parse() {
   const char* const text = text_.data();
-  const std::size_t size = text_.size();
-  std::size_t current = kNone;
+  // text_ ends in a NUL byte of its own when it holds anything.
+  const std::size_t size = text_.empty() ? 0 : text_.size() - 1;
+  ParseState state{kNone};
   int line = 1;
   std::size_t pos = 0;
   while (pos < size) {
@@ -137,15 +137,17 @@ void IniFile::Parse() {
     // Note the line end before parsing: the line's text may be ended in
     // place by a NUL written over its CR or LF.
     const bool crLf = pos + 1 < size && text[pos] == '\r' && text[pos + 1] == '\n';
-    ParseLine(begin, textEnd, line, current);
+    ParseLine(begin, textEnd, line, state);
     if (pos < size) {
       pos += crLf ? 2 : 1;
       if (line < INT_MAX) ++line;
     }
   }
+  if (state.pending) ResolveHeader(state);
+  if (!itemRuns_.empty()) GroupItems();
 }
 
-void IniFile::ParseLine(std::size_t begin, std::size_t end, int line, std::size_t& current) {
+void IniFile::ParseLine(std::size_t begin, std::size_t end, int line, ParseState& state) {
   char* const text = text_.data();
   while (begin < end && IsBlank(text[begin])) ++begin;
   while (end > begin && IsBlank(text[end - 1])) --end;
@@ -156,20 +158,19 @@ void IniFile::ParseLine(std::size_t begin, std::size_t end, int line, std::size_
     text[end - 1] = '\0';
     const std::size_t nameOffset = begin + 1;
     const std::uint32_t hash = NameHash(text + nameOffset);
-    current = FindSection(text + nameOffset, hash);
-    if (current == kNone) {
-      // A repeated header (in any case) reopens the first section of that name.
-      const std::size_t reserved =
-          sections_.empty() ? 0 : std::min(sections_.back().items.size(), kMaxReservedItems);
-      sections_.push_back(Section{nameOffset, hash, line, {}});
-      sections_.back().items.reserve(reserved);
-      current = sections_.size() - 1;
-      IndexSection(current);
+    if (state.pending) ResolveHeader(state);
+    state.pending = true;
+    state.pendingNameOffset = nameOffset;
+    state.pendingHash = hash;
+    state.pendingLine = line;
+    state.pendingFirstItem = items_.size();
+    if (!sectionIndex_.empty()) {
+      __builtin_prefetch(sectionIndex_.data() + IndexSlot(hash, sectionIndexBits_));
     }
     return;
   }
   if (text[begin] == ';' || (text[begin] == '/' && text[begin + 1] == '/')) return;
-  if (current == kNone) return;
+  if (!state.pending && state.current == kNone) return;
 
   const char* equals = static_cast<const char*>(std::memchr(text + begin, '=', length));
   if (equals == nullptr) return;
@@ -183,7 +184,73 @@ void IniFile::ParseLine(std::size_t begin, std::size_t end, int line, std::size_
   while (IsBlank(text[valueBegin])) ++valueBegin;  // stops at the line's last byte at worst
   text[keyEnd] = '\0';
   text[end] = '\0';
-  sections_[current].items.push_back(Item{begin, valueBegin, NameHash(text + begin), line});
+  if (!state.pending) ClaimItems(state.current, items_.size(), 1);
+  items_.push_back(Item{begin, valueBegin, NameHash(text + begin), line});
+}
+
+void IniFile::ResolveHeader(ParseState& state) {
+  state.pending = false;
+  std::size_t found = FindSection(TextAt(state.pendingNameOffset), state.pendingHash);
+  if (found == kNone) {
+    // A repeated header (in any case) reopens the first section of that name.
+    sections_.push_back(
+        Section{state.pendingNameOffset, state.pendingHash, state.pendingLine, 0, 0});
+    found = sections_.size() - 1;
+    IndexSection(found);
+  }
+  state.current = found;
+  if (items_.size() > state.pendingFirstItem) {
+    ClaimItems(found, state.pendingFirstItem, items_.size() - state.pendingFirstItem);
+  }
+}
+
+void IniFile::ClaimItems(std::size_t section, std::size_t first, std::size_t count) {
+  Section& record = sections_[section];
+  if (record.itemCount == 0) {
+    record.firstItem = first;
+  } else if (itemRuns_.empty() && record.firstItem + record.itemCount != first) {
+    // A repeated header, with other sections' items in between.
+    StartItemRuns();
+  }
+  if (!itemRuns_.empty() && itemRuns_.back().section != section) {
+    itemRuns_.push_back(ItemRun{section, first});
+  }
+  record.itemCount += count;
+}
+
+void IniFile::StartItemRuns() {
+  // Until now every section's items lay together, the sections' stretches
+  // covering the items given so far without gaps; listed in item order they
+  // are the runs so far.
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    if (sections_[i].itemCount != 0) itemRuns_.push_back(ItemRun{i, sections_[i].firstItem});
+  }
+  std::sort(itemRuns_.begin(), itemRuns_.end(),
+            [](const ItemRun& a, const ItemRun& b) { return a.firstItem < b.firstItem; });
+}
+
+void IniFile::GroupItems() {
+  // Each section's place in the grouped array, used as a write cursor.
+  std::size_t next = 0;
+  for (Section& section : sections_) {
+    section.firstItem = next;
+    next += section.itemCount;
+  }
+  std::vector<Item> grouped(items_.size());
+  for (std::size_t run = 0; run < itemRuns_.size(); ++run) {
+    const std::size_t begin = itemRuns_[run].firstItem;
+    const std::size_t end =
+        run + 1 < itemRuns_.size() ? itemRuns_[run + 1].firstItem : items_.size();
+    Section& section = sections_[itemRuns_[run].section];
+    std::copy(items_.begin() + static_cast<std::ptrdiff_t>(begin),
+              items_.begin() + static_cast<std::ptrdiff_t>(end),
+              grouped.begin() + static_cast<std::ptrdiff_t>(section.firstItem));
+    section.firstItem += end - begin;
+  }
+  for (Section& section : sections_) section.firstItem -= section.itemCount;
+  items_.swap(grouped);
+  itemRuns_.clear();
+  itemRuns_.shrink_to_fit();
 }
 
 std::size_t IniFile::FindSection(const char* name, std::uint32_t hash) const {
@@ -231,16 +298,16 @@ const char* IniFile::GetSectionName(std::size_t section) const {
 
 std::size_t IniFile::GetItemCount(std::size_t section) const {
   if (section >= sections_.size()) return 0;
-  return sections_[section].items.size();
+  return sections_[section].itemCount;
 }
 
 bool IniFile::GetItem(std::size_t section, std::size_t item, const char** key,
                       const char** value) const {
-  const bool found = section < sections_.size() && item < sections_[section].items.size();
+  const bool found = section < sections_.size() && item < sections_[section].itemCount;
   const char* keyText = "";
   const char* valueText = "";
   if (found) {
-    const Item& record = sections_[section].items[item];
+    const Item& record = items_[sections_[section].firstItem + item];
     keyText = TextAt(record.keyOffset);
     valueText = TextAt(record.valueOffset);
   }
@@ -250,8 +317,8 @@ bool IniFile::GetItem(std::size_t section, std::size_t item, const char** key,
 }
 
 int IniFile::GetItemLine(std::size_t section, std::size_t item) const {
-  if (section >= sections_.size() || item >= sections_[section].items.size()) return 0;
-  return sections_[section].items[item].line;
+  if (section >= sections_.size() || item >= sections_[section].itemCount) return 0;
+  return items_[sections_[section].firstItem + item].line;
 }
 
 int IniFile::GetSectionLine(std::size_t section) const {
@@ -264,7 +331,9 @@ const IniFile::Item* IniFile::FindItem(const char* section, const char* key) con
   const std::size_t found = FindSection(section, NameHash(section));
   if (found == kNone) return nullptr;
   const std::uint32_t keyHash = NameHash(key);
-  for (const Item& item : sections_[found].items) {
+  const Section& record = sections_[found];
+  for (std::size_t i = record.firstItem; i < record.firstItem + record.itemCount; ++i) {
+    const Item& item = items_[i];
     if (item.keyHash == keyHash && EqualsIgnoreAsciiCase(TextAt(item.keyOffset), key)) {
       return &item;
     }

@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "Utility/ResourceFile.h"
+
 class IniFile {
  public:
   // Stores the path; no file access.
   explicit IniFile(const char* path);
 
   // Discards what was held, then reads and parses the file (through
-  // ReadResourceFile). False when it cannot be read; the object is then empty.
+  // ReadResourceText). False when it cannot be read; the object is then empty.
   bool LoadFromFile();
   // Discards what was held, then parses size bytes of text (null data is
   // an empty text). Always true.
@@ -54,31 +56,69 @@ class IniFile {
     std::uint32_t keyHash;
     int line;
   };
+  // A section's items are items_[firstItem, firstItem + itemCount), in file
+  // order.
   struct Section {
     std::size_t nameOffset;
     std::uint32_t nameHash;
     int line;
-    std::vector<Item> items;
+    std::size_t firstItem;
+    std::size_t itemCount;
+  };
+  // A stretch of items_ that belongs to one section, while parsing a file in
+  // which a repeated header adds items to a section after other sections'.
+  struct ItemRun {
+    std::size_t section;
+    std::size_t firstItem;
   };
 
   void Clear();
   // Parses text_ in place: line ends and the ends of names and values
   // become NUL.
   void Parse();
+  // Where a parse stands: the current section, or a header read but not yet
+  // looked up. The lookup is put off to the next header (or the end) so that
+  // the index slot, fetched ahead, is in the cache by then; the items read in
+  // between wait in items_ from pendingFirstItem on.
+  struct ParseState {
+    std::size_t current;
+    bool pending = false;
+    std::size_t pendingNameOffset = 0;
+    std::uint32_t pendingHash = 0;
+    int pendingLine = 0;
+    std::size_t pendingFirstItem = 0;
+  };
   // Handles the line text_[begin, end) (line ends excluded) with its
-  // 1-based number; current is the index of the current section or npos.
-  void ParseLine(std::size_t begin, std::size_t end, int line, std::size_t& current);
+  // 1-based number.
+  void ParseLine(std::size_t begin, std::size_t end, int line, ParseState& state);
+  // Finds or adds the section of the pending header and gives it the items
+  // read since.
+  void ResolveHeader(ParseState& state);
+  // Gives section the count items from items_[first] on, which follow every
+  // item given before, noting when they do not follow the section's earlier
+  // items.
+  void ClaimItems(std::size_t section, std::size_t first, std::size_t count);
+  // Starts recording item runs: the section's items no longer lie together.
+  void StartItemRuns();
+  // Reorders items_ by section, each in file order, after a parse that
+  // recorded item runs.
+  void GroupItems();
   // The index of the section of that name, or npos.
   std::size_t FindSection(const char* name, std::uint32_t hash) const;
   void IndexSection(std::size_t section);
   const Item* FindItem(const char* section, const char* key) const;
-  const char* TextAt(std::size_t offset) const { return text_.c_str() + offset; }
+  const char* TextAt(std::size_t offset) const { return text_.data() + offset; }
 
   std::vector<Section> sections_;
+  // The items of all sections, grouped by section.
+  std::vector<Item> items_;
+  // Filled only while parsing a file whose sections' items interleave.
+  std::vector<ItemRun> itemRuns_;
   std::string path_;
   bool loaded_ = false;
-  // The whole file; one read, parsed in place.
-  std::string text_;
+  // The whole file and a NUL byte after it (or nothing); one read, parsed in
+  // place.
+  ResourceText text_;
   // Open-addressing table of section numbers + 1 (0: free) by name hash,
   // so that a file of many sections parses in linear time.
   std::vector<std::size_t> sectionIndex_;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 
 #include "Interface/IKernel.h"
 
@@ -35,8 +37,14 @@ std::string ResourceFilePath(IKernel* kernel, const char* relativePath) {
   return path;
 }
 
-bool ReadResourceFile(const std::string& path, std::string& contents) {
-  contents.clear();
+namespace {
+
+// Opens the file at path ("\" taken as "/") and reads it whole into a buffer
+// of its size plus extra bytes, got from resize(n), which returns the start
+// of n writable bytes. False when it cannot be opened, is no regular file or
+// fewer bytes can be read than its size.
+template <typename Resize>
+bool ReadWholeFile(const std::string& path, std::size_t extra, Resize resize) {
   // Resource paths are written with "\" separators; this platform uses "/".
   std::string platformPath = path;
   std::replace(platformPath.begin(), platformPath.end(), '\\', '/');
@@ -48,19 +56,45 @@ bool ReadResourceFile(const std::string& path, std::string& contents) {
   struct stat info {};
   if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > contents.max_size()) return false;
+  if (size > std::numeric_limits<std::size_t>::max() - extra) return false;
 
-  contents.resize(static_cast<std::size_t>(size));
+  const auto length = static_cast<std::size_t>(size);
+  char* const data = resize(length + extra);
+  if (data == nullptr) return false;
   std::size_t done = 0;
-  while (done < contents.size()) {
-    const ssize_t got = read(file.get(), contents.data() + done, contents.size() - done);
+  while (done < length) {
+    const ssize_t got = read(file.get(), data + done, length - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }
-  if (done != contents.size()) {
-    contents.clear();
+  return done == length;
+}
+
+}  // namespace
+
+bool ReadResourceFile(const std::string& path, std::string& contents) {
+  contents.clear();
+  const bool read = ReadWholeFile(path, 0, [&contents](std::size_t n) -> char* {
+    if (n > contents.max_size()) return nullptr;
+    contents.resize(n);
+    return contents.data();
+  });
+  if (!read) contents.clear();
+  return read;
+}
+
+bool ReadResourceText(const std::string& path, ResourceText& text) {
+  text.clear();
+  const bool read = ReadWholeFile(path, 1, [&text](std::size_t n) -> char* {
+    if (n > text.max_size()) return nullptr;
+    text.resize(n);
+    return text.data();
+  });
+  if (!read) {
+    text.clear();
     return false;
   }
+  text.back() = '\0';
   return true;
 }

@@ -125,6 +125,10 @@ void IniFile::Parse() {
   const char* const text = text_.data();
   // text_ ends in a NUL byte of its own when it holds anything.
   const std::size_t size = text_.empty() ? 0 : text_.size() - 1;
+  // Room for an item per 32 bytes of text, about what level tables hold, so
+  // that the array is rarely moved while it grows; pages of the reserve that
+  // are never written cost nothing.
+  items_.reserve(size / 32);
   ParseState state{kNone};
   int line = 1;
   std::size_t pos = 0;

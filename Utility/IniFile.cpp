@@ -8,6 +8,10 @@
 #include "Utility/ResourceFile.h"
 #include "Utility/Text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -33,9 +37,26 @@ std::uint32_t NameHash(const char* name) {
 }
 
 // The position of the first NUL, LF or CR in text[pos, size), or size.
-// Eight bytes at a time: a word in which no byte is below 14 holds none of
-// the three (tabs and other control bytes send the word to the byte test).
+// Without SSE2 (and for the tail) eight bytes at a time: a word in which no
+// byte is below 14 holds none of the three (tabs and other control bytes
+// send the word to the byte test).
 std::size_t FindTextEnd(const char* text, std::size_t pos, std::size_t size) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where SSE2 is there: one mask of the bytes that
+  // equal any of the three.
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i zero = _mm_setzero_si128();
+  while (size - pos >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+    const __m128i lineEnds =
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn));
+    const __m128i hits = _mm_or_si128(lineEnds, _mm_cmpeq_epi8(chunk, zero));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return pos + static_cast<std::size_t>(__builtin_ctz(mask));
+    pos += 16;
+  }
+#endif
   constexpr std::uint64_t kLowBytes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   while (size - pos >= sizeof(std::uint64_t)) {

@@ -72,6 +72,8 @@ void HostKernel::ForgetLibrary() {
   customCallbacks_.clear();
   heartBeatFunctions_.clear();
   heartBeats_.clear();
+  heartBeatIndex_.clear();
+  heartBeatSchedule_.clear();
   propertyObserver_ = nullptr;
   giftAnswers_.clear();
 }
@@ -177,26 +179,21 @@ bool HostKernel::WriteProperty(const ObjectId& object, const std::string& name,
 void HostKernel::Advance(std::int64_t deltaMs) {
   const std::int64_t target = clock_.NowMs() + std::max<std::int64_t>(deltaMs, 0);
   long beats = 0;
-  for (;;) {
-    auto next = heartBeats_.end();
-    for (auto it = heartBeats_.begin(); it != heartBeats_.end(); ++it) {
-      if (it->dueMs > target) continue;
-      if (next == heartBeats_.end() || it->dueMs < next->dueMs ||
-          (it->dueMs == next->dueMs && it->sequence < next->sequence)) {
-        next = it;
-      }
-    }
-    if (next == heartBeats_.end()) break;
+  while (!heartBeatSchedule_.empty() && heartBeatSchedule_.begin()->first <= target) {
     if (++beats > kMaxHeartBeatsPerAdvance) {
       RecordFault("more than " + std::to_string(kMaxHeartBeatsPerAdvance) +
                   " heartbeats in one advance");
       break;
     }
-    clock_.SetMs(next->dueMs);
+    const auto [dueMs, sequence] = *heartBeatSchedule_.begin();
+    heartBeatSchedule_.erase(heartBeatSchedule_.begin());
+    HeartBeat& next = heartBeats_.at(sequence);
+    clock_.SetMs(dueMs);
     // Rescheduled before it runs, so that the function may remove itself.
-    next->dueMs += next->intervalMs;
-    const ObjectId object = next->object;
-    const std::string name = next->name;
+    next.dueMs = dueMs + next.intervalMs;
+    heartBeatSchedule_.emplace(next.dueMs, sequence);
+    const ObjectId object = next.object;
+    const std::string name = next.name;
     auto function = heartBeatFunctions_.find(name);
     if (function == heartBeatFunctions_.end()) continue;
     const HeartBeatFunction beat = function->second;
@@ -215,7 +212,11 @@ void HostKernel::Advance(std::int64_t deltaMs) {
 }
 
 void HostKernel::ShiftHeartBeats(std::int64_t deltaMs) {
-  for (HeartBeat& beat : heartBeats_) beat.dueMs += deltaMs;
+  heartBeatSchedule_.clear();
+  for (auto& [sequence, beat] : heartBeats_) {
+    beat.dueMs += deltaMs;
+    heartBeatSchedule_.emplace(beat.dueMs, sequence);
+  }
 }
 
 std::string HostKernel::TakeFault() {
@@ -528,11 +529,11 @@ bool HostKernel::DestroyObject(const ObjectId& object) {
     if (objects_.Find(object) == nullptr) return false;
     objects_.Destroy(object);
     // Heartbeats of objects that are gone never run again.
-    heartBeats_.erase(std::remove_if(heartBeats_.begin(), heartBeats_.end(),
-                                     [&](const HeartBeat& beat) {
-                                       return objects_.Find(beat.object) == nullptr;
-                                     }),
-                      heartBeats_.end());
+    std::vector<std::uint64_t> orphaned;
+    for (const auto& [sequence, beat] : heartBeats_) {
+      if (objects_.Find(beat.object) == nullptr) orphaned.push_back(sequence);
+    }
+    for (std::uint64_t sequence : orphaned) RemoveBeat(sequence);
     return true;
   });
 }
@@ -565,21 +566,29 @@ void HostKernel::GetChildByName(ObjectId& child, const ObjectId& parent, const W
   });
 }
 
-std::vector<HostKernel::HeartBeat>::iterator HostKernel::FindBeat(const ObjectId& object,
-                                                                   const std::string& name) {
-  return std::find_if(heartBeats_.begin(), heartBeats_.end(), [&](const HeartBeat& beat) {
-    return beat.object == object && beat.name == name;
-  });
+HostKernel::HeartBeatKey HostKernel::BeatKey(const ObjectId& object, const std::string& name) {
+  return {(std::uint64_t{object.ident} << 32) | object.serial, name};
+}
+
+void HostKernel::RemoveBeat(std::uint64_t sequence) {
+  auto found = heartBeats_.find(sequence);
+  if (found == heartBeats_.end()) return;
+  heartBeatSchedule_.erase({found->second.dueMs, sequence});
+  heartBeatIndex_.erase(BeatKey(found->second.object, found->second.name));
+  heartBeats_.erase(found);
 }
 
 bool HostKernel::AddHeartBeat(const ObjectId& object, const char* name, int intervalMs) {
   return Guarded(false, [&] {
     if (name == nullptr || intervalMs < 1 || objects_.Find(object) == nullptr) return false;
-    if (heartBeatFunctions_.count(name) == 0 || FindBeat(object, name) != heartBeats_.end()) {
+    if (heartBeatFunctions_.count(name) == 0 || heartBeatIndex_.count(BeatKey(object, name)) != 0) {
       return false;
     }
-    heartBeats_.push_back(
-        {object, name, intervalMs, clock_.NowMs() + intervalMs, nextHeartBeatSequence_++});
+    const std::uint64_t sequence = nextHeartBeatSequence_++;
+    const std::int64_t dueMs = clock_.NowMs() + intervalMs;
+    heartBeats_.emplace(sequence, HeartBeat{object, name, intervalMs, dueMs});
+    heartBeatIndex_.emplace(BeatKey(object, name), sequence);
+    heartBeatSchedule_.emplace(dueMs, sequence);
     PrintLine("heartbeat+ " + Name(object) + " " + FormatText(name) + " " +
               std::to_string(intervalMs));
     return true;
@@ -589,9 +598,9 @@ bool HostKernel::AddHeartBeat(const ObjectId& object, const char* name, int inte
 bool HostKernel::RemoveHeartBeat(const ObjectId& object, const char* name) {
   return Guarded(false, [&] {
     if (name == nullptr) return false;
-    auto found = FindBeat(object, name);
-    if (found == heartBeats_.end()) return false;
-    heartBeats_.erase(found);
+    auto found = heartBeatIndex_.find(BeatKey(object, name));
+    if (found == heartBeatIndex_.end()) return false;
+    RemoveBeat(found->second);
     PrintLine("heartbeat- " + Name(object) + " " + FormatText(name));
     return true;
   });
@@ -599,7 +608,7 @@ bool HostKernel::RemoveHeartBeat(const ObjectId& object, const char* name) {
 
 bool HostKernel::FindHeartBeat(const ObjectId& object, const char* name) {
   return Guarded(false, [&] {
-    return name != nullptr && FindBeat(object, name) != heartBeats_.end();
+    return name != nullptr && heartBeatIndex_.count(BeatKey(object, name)) != 0;
   });
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,8 +203,12 @@ class HostKernel final : public IKernel {
     std::string name;
     int intervalMs;
     std::int64_t dueMs;
-    std::uint64_t sequence;
   };
+  // A heartbeat is known by its object and function name.
+  using HeartBeatKey = std::pair<std::uint64_t, std::string>;
+  // Pending beats in the order they run: by due moment, ties in the order the
+  // heartbeats were added.
+  using ScheduleEntry = std::pair<std::int64_t, std::uint64_t>;
   struct MenuLine {
     int kind;
     int menuId;
@@ -229,7 +234,8 @@ class HostKernel final : public IKernel {
 
   void Dispatch(const std::vector<Registration>* registrations, const std::string& what,
                 const ObjectId& self, const ObjectId& sender, const IVarList& args);
-  std::vector<HeartBeat>::iterator FindBeat(const ObjectId& object, const std::string& name);
+  static HeartBeatKey BeatKey(const ObjectId& object, const std::string& name);
+  void RemoveBeat(std::uint64_t sequence);
   void PrintLine(const std::string& line) { log_.Print(line); }
   std::string Name(const ObjectId& id) const { return FormatObject(objects_, id); }
 
@@ -249,7 +255,9 @@ class HostKernel final : public IKernel {
   int dispatchDepth_ = 0;
 
   std::map<std::string, HeartBeatFunction> heartBeatFunctions_;
-  std::vector<HeartBeat> heartBeats_;
+  std::map<std::uint64_t, HeartBeat> heartBeats_;  // by the sequence number of their adding
+  std::map<HeartBeatKey, std::uint64_t> heartBeatIndex_;
+  std::set<ScheduleEntry> heartBeatSchedule_;
   std::uint64_t nextHeartBeatSequence_ = 0;
 
   std::map<std::uint32_t, std::vector<MenuLine>> menus_;  // by player ident

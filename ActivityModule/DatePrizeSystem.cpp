@@ -80,7 +80,7 @@ std::int64_t ActivityStartMoment(const std::string& startDate) {
 // as -1) give a day number far from 1 instead of an undefined conversion.
 int ActivityDayNumber(std::int64_t today, std::int64_t start) {
   const double difference = static_cast<double>(today) - static_cast<double>(start);
-  int elapsed;
+  int elapsed = 0;
   if (difference >= static_cast<double>(INT_MAX)) {
     elapsed = INT_MAX;
   } else if (difference <= static_cast<double>(INT_MIN)) {

@@ -64,8 +64,8 @@ std::pair<int, GradeEntry> ReadGradeEntry(const char* value, std::size_t* fieldC
     const std::size_t listed = fields.size() - kFirstCandidateField;
     const std::size_t wanted = static_cast<std::size_t>(entry.candidateCount);
     const std::size_t kept = listed < wanted ? listed : wanted;
-    entry.candidates.assign(fields.begin() + kFirstCandidateField,
-                            fields.begin() + kFirstCandidateField + kept);
+    const auto first = fields.begin() + kFirstCandidateField;
+    entry.candidates.assign(first, first + static_cast<std::ptrdiff_t>(kept));
   }
   return {FieldOrZero(fields, kGradeField), std::move(entry)};
 }

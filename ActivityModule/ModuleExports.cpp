@@ -29,7 +29,8 @@ IModuleCreator* creatorListHead = nullptr;
 template <class Module>
 class ModuleCreator final : public IModuleCreator {
  public:
-  explicit ModuleCreator(const char* name) : name_(name) {
+  // Runs while the host loads the library, where nothing may throw.
+  explicit ModuleCreator(const char* name) noexcept : name_(name) {
     next = creatorListHead;
     creatorListHead = this;
   }

@@ -29,7 +29,7 @@ std::optional<float> FindRateSetting(const std::string& params, RateSettingSearc
 // rate they start with and in what they answer while not running.
 class ModuleWideRate {
  public:
-  constexpr ModuleWideRate(float initialRate, float rateWhenStopped)
+  constexpr ModuleWideRate(float initialRate, float rateWhenStopped) noexcept
       : rate_(initialRate), rateWhenStopped_(rateWhenStopped) {}
 
   // Running while state is 1 or more; the rate is kept either way.

@@ -24,7 +24,9 @@
 #include "Host/VirtualClock.h"
 #include "Interface/IKernel.h"
 
-class HostKernel final : public IKernel {
+// Final, and IKernel's destructor is protected: a HostKernel is never
+// destroyed through the interface.
+class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-class-destructor)
  public:
   // Host texts of the kernel's own events and objects.
   static constexpr const char* kSceneClass = "BaseScene";

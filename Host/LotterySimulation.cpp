@@ -89,6 +89,7 @@ namespace {
 std::vector<std::pair<int, int>> ReadPrizeList(HostKernel& kernel, const ObjectId& player) {
   std::vector<std::pair<int, int>> rows;
   const int count = kernel.GetRecordRows(player, kPrizeListRecord);
+  if (count > 0) rows.reserve(static_cast<std::size_t>(count));
   for (int row = 0; row < count; ++row) {
     rows.emplace_back(kernel.QueryRecordInt(player, kPrizeListRecord, row, kPrizeIdColumn),
                       kernel.QueryRecordInt(player, kPrizeListRecord, row, kGradeColumn));

@@ -167,9 +167,9 @@ bool IsValidUtf16(const WideChar* text, std::size_t length) {
 // ends the conversion. Measuring: buffer is scratch that is counted and
 // reused whenever it fills, so that measured ends with the whole length.
 struct Output {
-  char* buffer;
-  std::size_t capacity;
-  bool measuring;
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+  bool measuring = false;
   char* next = buffer;
   std::size_t left = capacity;
   std::size_t measured = 0;
@@ -200,7 +200,7 @@ Outcome Run(iconv_t converter, const char* input, std::size_t inputBytes,
     if (errno == E2BIG) {
       if (!output.MakeRoom()) return Outcome::kFull;
     } else if (errno == EILSEQ && replaceUnconvertible) {
-      WideChar unit;
+      WideChar unit = 0;
       std::memcpy(&unit, in, sizeof(unit));
       // A surrogate pair is one character; validation guarantees the low half.
       const std::size_t skip = IsHighSurrogate(unit) ? 2 * sizeof(WideChar) : sizeof(WideChar);

@@ -105,7 +105,7 @@ int CurrentDateNumber() {
   std::tm local{};
   if (localtime_r(&now, &local) == nullptr) return 0;
   const std::int64_t number = (static_cast<std::int64_t>(local.tm_year) + 1900) * 10000 +
-                              (local.tm_mon + 1) * 100 + local.tm_mday;
+                              static_cast<std::int64_t>(local.tm_mon + 1) * 100 + local.tm_mday;
   if (number < INT_MIN || number > INT_MAX) return 0;
   return static_cast<int>(number);
 }

@@ -60,7 +60,7 @@ std::size_t FindTextEnd(const char* text, std::size_t pos, std::size_t size) {
   constexpr std::uint64_t kLowBytes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   while (size - pos >= sizeof(std::uint64_t)) {
-    std::uint64_t word;
+    std::uint64_t word = 0;
     std::memcpy(&word, text + pos, sizeof(word));
     if (((word - kLowBytes * 14) & ~word & kHighBits) == 0) {
       pos += sizeof(word);

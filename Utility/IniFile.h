@@ -81,7 +81,7 @@ class IniFile {
   // the index slot, fetched ahead, is in the cache by then; the items read in
   // between wait in items_ from pendingFirstItem on.
   struct ParseState {
-    std::size_t current;
+    std::size_t current = static_cast<std::size_t>(-1);  // no section yet
     bool pending = false;
     std::size_t pendingNameOffset = 0;
     std::uint32_t pendingHash = 0;

@@ -57,6 +57,7 @@ CVarList& CVarList::operator=(const IVarList& src) {
 }
 
 CVarList& CVarList::operator=(const CVarList& src) {
+  if (&src == this) return *this;
   return *this = static_cast<const IVarList&>(src);
 }
 

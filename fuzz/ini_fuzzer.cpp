@@ -23,6 +23,12 @@ struct ModelSection {
   std::vector<ModelItem> items;
 };
 
+std::uint32_t FloatBits(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string Trim(const std::string& text) {
@@ -105,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "ReadInteger");
       const float expected = StringToFloat(firstValue);
       const float read = ini.ReadFloat(Fold(section.name).c_str(), Fold(key).c_str(), -1.25f);
-      FUZZ_CHECK(std::memcmp(&read, &expected, sizeof read) == 0, "ReadFloat");
+      FUZZ_CHECK(FloatBits(read) == FloatBits(expected), "ReadFloat");
     }
   }
   // Out-of-range indexes answer neutral values.

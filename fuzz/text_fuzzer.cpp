@@ -22,6 +22,12 @@
 
 namespace {
 
+std::uint32_t FloatBits(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -76,7 +82,7 @@ void CheckStringToFloat(const std::string& text) {
                "beyond the float range");
   } else {
     const float expected = static_cast<float>(value);
-    FUZZ_CHECK(std::memcmp(&read, &expected, sizeof read) == 0, "StringToFloat");
+    FUZZ_CHECK(FloatBits(read) == FloatBits(expected), "StringToFloat");
   }
 }
 

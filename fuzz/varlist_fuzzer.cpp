@@ -286,7 +286,8 @@ void Apply(FuzzedDataProvider& input, CVarList& list, Model& model, CVarList& ot
     }
     case 20: {
       // Copying constructors start empty and drop the tags.
-      const CVarList copy(list);
+      // The copy is what is under test here.
+      const CVarList copy(list);  // NOLINT(performance-unnecessary-copy-initialization)
       Model copyModel;
       for (const ModelElement& copied : model) copyModel.push_back(Copied(copied));
       CheckList(copy, copyModel);

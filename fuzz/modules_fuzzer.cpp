@@ -52,9 +52,10 @@ constexpr int kMoneyCapitalType = 0;
 constexpr int kStartYear = 2011;
 constexpr std::int64_t kMsPerSecond = 1000;
 constexpr std::int64_t kMsPerDay = 86400 * kMsPerSecond;
-// Bounds that keep one input fast: at most two days of heartbeats per
-// advance, a few items per give, clock jumps within 1926 .. 3106.
-constexpr int kMaxAdvanceSeconds = 2 * 86400;
+// Bounds that keep one input fast: at most an hour of heartbeats per advance
+// (a clock jump makes any prize due sooner), a few items per give, clock
+// jumps within 1926 .. 3106.
+constexpr int kMaxAdvanceSeconds = 3600;
 constexpr int kMaxGiveCount = 8;
 constexpr int kMaxBagCapacity = 40;
 constexpr int kMaxClockDays = 400000;

@@ -1,6 +1,7 @@
 #include "ActivityModule/LotteryConfig.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -191,7 +192,14 @@ void RebuildPrizeList(IKernel* kernel, const ObjectId& player, const LotteryTabl
       // Drawn before the row is added, so a refused row still uses its draw.
       const int prizeId = entry.Candidate(RandomInt(entry.candidateCount));
       const int row = kernel->AddRecordRow(player, kPrizeListRecord, -1);
-      if (row < 0) continue;
+      if (row < 0) {
+        // A refused row means a full record, which refuses the rest of this
+        // grade's rows as well. Their draws are made all the same, at once:
+        // a row count far beyond the record (a typing error in the file)
+        // must not keep the server in this loop for billions of rows.
+        SkipRandomInts(entry.candidateCount, static_cast<std::uint64_t>(entry.rowCount - 1 - i));
+        break;
+      }
       WriteRecordIntCell(kernel, player, kPrizeListRecord, row, kPrizeIdColumn, prizeId);
       WriteRecordIntCell(kernel, player, kPrizeListRecord, row, kGradeColumn, grade);
     }

@@ -11,5 +11,9 @@ int RandomInt(int n);
 // A value in [0, x) in steps of x / 32768 for finite x > 0; 0.0 without
 // drawing otherwise (x <= 0, NaN or infinity).
 float RandomFloat(float x);
+// Advances the calling thread's generator as count calls of RandomInt(n)
+// would, without making them: in O(log count) steps, for callers whose draws
+// would be thrown away.
+void SkipRandomInts(int n, std::uint64_t count);
 // Test-only: sets the calling thread's generator state.
 void SetRandomSeedForTesting(std::uint32_t seed);

@@ -52,11 +52,11 @@ constexpr int kMoneyCapitalType = 0;
 constexpr int kStartYear = 2011;
 constexpr std::int64_t kMsPerSecond = 1000;
 constexpr std::int64_t kMsPerDay = 86400 * kMsPerSecond;
-// Bounds that keep one input fast: at most an hour of heartbeats per advance
-// (a clock jump makes any prize due sooner), a few items per give, clock
-// jumps of up to about 1100 years either way (past both ends of the
+// Bounds that keep one input fast: at most ten minutes of heartbeats per
+// advance (a clock jump makes any prize due sooner), a few items per give,
+// clock jumps of up to about 1100 years either way (past both ends of the
 // calendar the library works with: 1970 and 3000).
-constexpr int kMaxAdvanceSeconds = 3600;
+constexpr int kMaxAdvanceSeconds = 600;
 constexpr int kMaxGiveCount = 8;
 constexpr int kMaxBagCapacity = 40;
 constexpr int kMaxClockDays = 400000;

@@ -49,7 +49,10 @@ bool ReadWholeFile(const std::string& path, std::size_t extra, Resize resize) {
   std::string platformPath = path;
   std::replace(platformPath.begin(), platformPath.end(), '\\', '/');
 
-  const FileDescriptor file(open(platformPath.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a FIFO at the path is refused below instead of
+  // holding the caller until some writer opens it; a regular file reads the
+  // same either way.
+  const FileDescriptor file(open(platformPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return false;
   // Only a regular file has a size to read: a directory or a device is no
   // resource file.

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr std::int64_t kMsPerSecond = 1000;
 // Storage modes of AddStored*: an own column, or inside the object's XML data.
 constexpr int kStoredAsColumn = 2;
 constexpr int kStoredInXml = 3;
@@ -211,7 +210,24 @@ void HostKernel::Advance(std::int64_t deltaMs) {
   clock_.SetMs(target);
 }
 
+void HostKernel::SetTimeMs(std::int64_t ms) {
+  // Far beyond any calendar, and small enough that a heartbeat's moment
+  // (the clock plus an int interval) and the shift stay in range.
+  constexpr std::int64_t kLimitMs = std::int64_t{1} << 60;
+  const std::int64_t before = clock_.NowMs();
+  clock_.SetMs(std::clamp(ms, -kLimitMs, kLimitMs));
+  ShiftHeartBeats(clock_.NowMs() - before);
+}
+
+bool HostKernel::SetLocalTime(const LocalTime& local) {
+  const std::int64_t before = clock_.NowMs();
+  if (!clock_.SetLocal(local)) return false;
+  ShiftHeartBeats(clock_.NowMs() - before);
+  return true;
+}
+
 void HostKernel::ShiftHeartBeats(std::int64_t deltaMs) {
+  if (deltaMs == 0) return;
   heartBeatSchedule_.clear();
   for (auto& [sequence, beat] : heartBeats_) {
     beat.dueMs += deltaMs;

@@ -97,8 +97,14 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
   // Moves the clock forward by deltaMs, running every heartbeat that falls
   // due at its own moment, in time order.
   void Advance(std::int64_t deltaMs);
-  // Moves every pending heartbeat by deltaMs (when the clock is set).
-  void ShiftHeartBeats(std::int64_t deltaMs);
+  // Sets the clock to a moment (in ms since 1970, UTC) or to a local time.
+  // Pending heartbeats keep their distance to the clock, as a server's timers
+  // do when its clock is set: after a jump forward the next beat comes one
+  // interval later at most, not once for every interval jumped over. Setting
+  // a local time that does not exist changes nothing and answers false.
+  // SetTimeMs clamps to about 36 million years either side of 1970.
+  void SetTimeMs(std::int64_t ms);
+  bool SetLocalTime(const LocalTime& local);
 
   // Runs body and answers its result; an exception becomes a fault and the
   // neutral answer. Everything the library calls runs inside it.
@@ -196,6 +202,8 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
                        int storageMode) override;
 
  private:
+  // Moves every pending heartbeat by deltaMs.
+  void ShiftHeartBeats(std::int64_t deltaMs);
   struct Registration {
     EventCallback callback;
     int priority;

@@ -451,13 +451,9 @@ void ScenarioRun::Start(const Tokens& args) {
 }
 
 void ScenarioRun::Clock(const Tokens& args) {
-  VirtualClock& clock = host_.Kernel().Clock();
-  const std::int64_t before = clock.NowMs();
-  if (!clock.SetLocal(ParseClockTime(args[0], args[1]))) {
+  if (!host_.Kernel().SetLocalTime(ParseClockTime(args[0], args[1]))) {
     throw ScenarioError("no such local time " + args[0] + " " + args[1]);
   }
-  // Pending heartbeats keep their distance to the clock.
-  host_.Kernel().ShiftHeartBeats(clock.NowMs() - before);
 }
 
 void ScenarioRun::Advance(const Tokens& args) {

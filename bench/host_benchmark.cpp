@@ -140,8 +140,7 @@ void RunHeartBeatRounds(ReferenceHost& host, benchmark::State& state, int player
   for (auto _ : state) {
     kernel.Advance(kHeartBeatMs);
     loop.Pause();
-    kernel.Clock().SetMs(startMs);
-    kernel.ShiftHeartBeats(-kHeartBeatMs);
+    kernel.SetTimeMs(startMs);
     loop.Resume();
   }
   state.counters["beats"] = benchmark::Counter(players);

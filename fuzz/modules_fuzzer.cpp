@@ -146,7 +146,7 @@ class FuzzHost {
     standIns.gather.SetGathering(player_, false);
     kernel.SetGiftCard(player_, HostKernel::GiftCard{"", 0, 1});
     kernel.SetMenuAnswer(1);
-    kernel.Clock().SetMs(StartMs());
+    kernel.SetTimeMs(StartMs());
 
     for (int type = 1; type <= 8; ++type) dispatcher_->SetActivityState(&kernel, type, 0, "1");
     // An empty series, the rates of a fresh load.
@@ -184,7 +184,7 @@ class FuzzHost {
         kernel.Advance(Clamp(StringToInt(rest), 0, kMaxAdvanceSeconds) * kMsPerSecond);
         break;
       case 'k':
-        kernel.Clock().SetMs(StartMs() +
+        kernel.SetTimeMs(StartMs() +
                              Clamp(StringToInt(rest), -kMaxClockDays, kMaxClockDays) * kMsPerDay);
         break;
       case 'c': {

@@ -320,6 +320,49 @@ TEST_F(HostKernelTest, HeartbeatsRunInTimeOrderAtTheirOwnMoments) {
   beats = nullptr;
 }
 
+// Setting the clock far ahead once made the next advance run every beat the
+// jump passed over (about 26 million for 600 days at 2 s), until the host gave
+// up with a fault. Pending heartbeats now keep their distance to the clock.
+TEST_F(HostKernelTest, ClockJumpsDoNotReplayTheHeartbeatsJumpedOver) {
+  std::vector<Beat> seen;
+  beats = &seen;
+  beatKernel = &kernel_;
+  const ObjectId alice = NewPlayer("Alice");
+  ASSERT_TRUE(kernel_.DeclareHeartBeat("A", BeatA));
+  ASSERT_TRUE(kernel_.AddHeartBeat(alice, "A", 2000));
+  kernel_.Advance(500);
+  constexpr std::int64_t kDayMs = 86'400'000;
+  const std::int64_t start = kernel_.Clock().NowMs();
+  struct Case {
+    const char* what;
+    std::int64_t targetMs;
+  };
+  const Case cases[] = {{"600 days ahead", start + 600 * kDayMs},
+                        {"ten days back", start - 10 * kDayMs},
+                        {"beyond any calendar", std::numeric_limits<std::int64_t>::max()},
+                        {"and back from there", std::numeric_limits<std::int64_t>::min()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seen.clear();
+    kernel_.SetTimeMs(c.targetMs);
+    const std::int64_t jumped = kernel_.Clock().NowMs();
+    kernel_.Advance(2000);
+    ASSERT_EQ(seen.size(), 1u) << "one beat an interval, as before the jump";
+    EXPECT_EQ(seen[0].ms - jumped, 1500) << "the beat keeps its phase";
+  }
+
+  // A local time that does not exist leaves clock and heartbeats alone.
+  seen.clear();
+  const std::int64_t before = kernel_.Clock().NowMs();
+  EXPECT_FALSE(kernel_.SetLocalTime({2011, 2, 29, 0, 0, 0}));
+  EXPECT_EQ(kernel_.Clock().NowMs(), before);
+  ASSERT_TRUE(kernel_.SetLocalTime({2030, 1, 1, 0, 0, 0}));
+  kernel_.Advance(2000);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].ms - kernel_.Clock().NowMs(), -500);
+  beats = nullptr;
+}
+
 // Calls of the callbacks of the next tests, in order.
 std::vector<std::string>* calls = nullptr;
 

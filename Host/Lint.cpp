@@ -34,17 +34,16 @@ constexpr const char* kOnlinePrizeClassFile = "Struct/Activity/OnlinePrizeSystem
 constexpr const char* kLotteryNpcClassFile = "Struct/Activity/DailyLottoryNpc.xml";
 constexpr const char* kPlayerClass = "player";
 constexpr const char* kNpcClass = "DailyLotteryNpc";
-// The elements the class loader reads.
-constexpr const char* kRootElement = "Object";
-constexpr const char* kPropertiesElement = "BaseProperties";
-constexpr const char* kPropertyElement = "Property";
-constexpr const char* kRecordsElement = "RecordProperties";
-constexpr const char* kRecordElement = "Record";
-constexpr const char* kColumnElement = "Column";
-// The class loader refuses documents nested deeper than this, or with an
-// element of more attributes (KernelWrapper.h); they are not parsed here either.
-constexpr int kMaxElementDepth = 256;
-constexpr int kMaxAttributes = 64;
+// The class loader's elements and limits: documents beyond the limits are
+// not parsed here either.
+using ClassFile::kColumnElement;
+using ClassFile::kMaxAttributes;
+using ClassFile::kMaxElementDepth;
+using ClassFile::kPropertiesElement;
+using ClassFile::kPropertyElement;
+using ClassFile::kRecordElement;
+using ClassFile::kRecordsElement;
+using ClassFile::kRootElement;
 // The prize list needs its first two columns.
 constexpr int kPrizeListColumns = 2;
 

@@ -30,20 +30,14 @@ constexpr const char* kColumnRefusedText = "OnCreateClassFromXml失败: 设置�
 constexpr const char* kVisibilityRefusedText = "OnCreateClassFromXml失败: 设置表的可见失败:[";
 constexpr unsigned kReportCodePage = 936;
 
-// Class files nest three or four elements deep and give an element at most
-// eight attributes. The parser recurses once per level and compares each
-// new attribute with all earlier ones of its element, so documents beyond
-// these limits are refused rather than allowed to exhaust the stack or to
-// keep the parser busy for hours.
-constexpr int kMaxElementDepth = 256;
-constexpr int kMaxAttributes = 64;
-
-constexpr const char* kRootElement = "Object";
-constexpr const char* kPropertiesElement = "BaseProperties";
-constexpr const char* kPropertyElement = "Property";
-constexpr const char* kRecordsElement = "RecordProperties";
-constexpr const char* kRecordElement = "Record";
-constexpr const char* kColumnElement = "Column";
+using ClassFile::kColumnElement;
+using ClassFile::kMaxAttributes;
+using ClassFile::kMaxElementDepth;
+using ClassFile::kPropertiesElement;
+using ClassFile::kPropertyElement;
+using ClassFile::kRecordElement;
+using ClassFile::kRecordsElement;
+using ClassFile::kRootElement;
 
 std::string Gbk(const char* utf8Text) {
   return WideToMultiByteString(MultiByteToWideString(utf8Text, kUtf8CodePage), kReportCodePage);

@@ -33,3 +33,20 @@ struct XmlShape {
   int mostAttributes = 0;
 };
 XmlShape MeasureXmlShape(const char* text, int depthLimit);
+
+// The class file's form: the elements OnCreateClassFromXml reads, and the
+// limits beyond which it refuses a document unparsed. Class files nest three
+// or four elements deep and give an element at most eight attributes; the
+// parser recurses once per level and compares each new attribute with all
+// earlier ones of its element, so a document beyond these limits could
+// exhaust the stack or keep the parser busy for hours.
+namespace ClassFile {
+inline constexpr const char* kRootElement = "Object";
+inline constexpr const char* kPropertiesElement = "BaseProperties";
+inline constexpr const char* kPropertyElement = "Property";
+inline constexpr const char* kRecordsElement = "RecordProperties";
+inline constexpr const char* kRecordElement = "Record";
+inline constexpr const char* kColumnElement = "Column";
+inline constexpr int kMaxElementDepth = 256;
+inline constexpr int kMaxAttributes = 64;
+}  // namespace ClassFile

@@ -36,14 +36,7 @@ constexpr const char* kPlayerClass = "player";
 constexpr const char* kNpcClass = "DailyLotteryNpc";
 // The class loader's elements and limits: documents beyond the limits are
 // not parsed here either.
-using ClassFile::kColumnElement;
-using ClassFile::kMaxAttributes;
-using ClassFile::kMaxElementDepth;
-using ClassFile::kPropertiesElement;
-using ClassFile::kPropertyElement;
-using ClassFile::kRecordElement;
-using ClassFile::kRecordsElement;
-using ClassFile::kRootElement;
+using namespace ClassFile;
 // The prize list needs its first two columns.
 constexpr int kPrizeListColumns = 2;
 
@@ -567,23 +560,6 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
 
 // ---------------------------------------------------------------------------
 // Class files
-
-// The file as the class loader hands it to the parser: line ends made "\n"
-// and a UTF-8 byte-order mark dropped.
-std::string ClassFileText(const std::string& contents) {
-  std::size_t begin = contents.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  std::string text;
-  text.reserve(contents.size() - begin);
-  for (std::size_t i = begin; i < contents.size(); ++i) {
-    if (contents[i] == '\r') {
-      text.push_back('\n');
-      if (i + 1 < contents.size() && contents[i + 1] == '\n') ++i;
-    } else {
-      text.push_back(contents[i]);
-    }
-  }
-  return text;
-}
 
 std::string AttributeText(const TiXmlElement& element, const char* name) {
   const char* value = element.Attribute(name);

@@ -30,14 +30,7 @@ constexpr const char* kColumnRefusedText = "OnCreateClassFromXml失败: 设置�
 constexpr const char* kVisibilityRefusedText = "OnCreateClassFromXml失败: 设置表的可见失败:[";
 constexpr unsigned kReportCodePage = 936;
 
-using ClassFile::kColumnElement;
-using ClassFile::kMaxAttributes;
-using ClassFile::kMaxElementDepth;
-using ClassFile::kPropertiesElement;
-using ClassFile::kPropertyElement;
-using ClassFile::kRecordElement;
-using ClassFile::kRecordsElement;
-using ClassFile::kRootElement;
+using namespace ClassFile;
 
 std::string Gbk(const char* utf8Text) {
   return WideToMultiByteString(MultiByteToWideString(utf8Text, kUtf8CodePage), kReportCodePage);
@@ -240,17 +233,9 @@ XmlShape MeasureXmlShape(const char* p, int depthLimit) {
   return shape;
 }
 
-namespace {
-
-// Reads the resource file into text as the parser wants it: line ends made
-// "\n" (as TinyXML's own file loading does) and a UTF-8 byte-order mark
-// dropped. False when the file cannot be read.
-bool ReadClassFile(IKernel* kernel, const char* xmlPath, std::string& text) {
-  std::string contents;
-  if (!ReadResourceFile(ResourceFilePath(kernel, xmlPath), contents)) return false;
-  std::size_t begin = 0;
-  if (contents.compare(0, 3, "\xEF\xBB\xBF") == 0) begin = 3;
-  text.clear();
+std::string ClassFileText(const std::string& contents) {
+  const std::size_t begin = contents.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::string text;
   text.reserve(contents.size() - begin);
   for (std::size_t i = begin; i < contents.size(); ++i) {
     if (contents[i] == '\r') {
@@ -260,6 +245,17 @@ bool ReadClassFile(IKernel* kernel, const char* xmlPath, std::string& text) {
       text.push_back(contents[i]);
     }
   }
+  return text;
+}
+
+namespace {
+
+// Reads the resource file into text as the parser wants it. False when the
+// file cannot be read.
+bool ReadClassFile(IKernel* kernel, const char* xmlPath, std::string& text) {
+  std::string contents;
+  if (!ReadResourceFile(ResourceFilePath(kernel, xmlPath), contents)) return false;
+  text = ClassFileText(contents);
   return true;
 }
 

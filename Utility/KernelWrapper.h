@@ -5,6 +5,8 @@
 //   OnCreateClassFromXml(kernel, classIndex, "Struct/Activity/OnlinePrizeSystem.xml");
 #pragma once
 
+#include <string>
+
 class IKernel;
 
 // Reads GetResourcePath() + xmlPath and declares every "Property" and
@@ -33,6 +35,10 @@ struct XmlShape {
   int mostAttributes = 0;
 };
 XmlShape MeasureXmlShape(const char* text, int depthLimit);
+
+// A class file's contents as the parser reads them: line ends made "\n" (as
+// TinyXML's own file loading does) and a UTF-8 byte-order mark dropped.
+std::string ClassFileText(const std::string& contents);
 
 // The class file's form: the elements OnCreateClassFromXml reads, and the
 // limits beyond which it refuses a document unparsed. Class files nest three

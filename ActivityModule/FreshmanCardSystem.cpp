@@ -130,6 +130,26 @@ void WriteGiftLog(IKernel* kernel, const ObjectId& player, int configId, int cou
   logSystem->WritePlayerLog(kernel, name.c_str(), kGiftLogType, text.c_str());
 }
 
+// A trace line followed by the line of a player's name.
+void TraceWithName(IKernel* kernel, const char* trace, const WideChar* name) {
+  kernel->Trace(trace);
+  TraceText(kernel, ToSystemText(name));
+}
+
+// What both gift-service answers do first: trace the card and the count,
+// then find the online player the answer names. False, with noPlayerTrace
+// and the name traced, when there is none.
+bool FindAnsweredPlayer(IKernel* kernel, const WideChar* name, const char* card, int count,
+                        const char* noPlayerTrace, ObjectId& player) {
+  kernel->Trace(kGiftTrace);
+  kernel->Trace(card);
+  TraceText(kernel, IntToString(count));
+  kernel->FindPlayer(player, name);
+  if (kernel->Exists(player)) return true;
+  TraceWithName(kernel, noPlayerTrace, name);
+  return false;
+}
+
 int OnCreatePlayerClass(IKernel*, const ObjectId&, const ObjectId&, const IVarList&) { return 1; }
 
 // A player is loaded or continues: ask the gift service whether the player
@@ -152,26 +172,15 @@ int OnQueryGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarLis
   const int token = args.GetInt(kQueryTokenIndex);
   const char* card = args.GetString(kQueryCardIndex);
   int count = args.GetInt(kQueryCountIndex);
-  kernel->Trace(kGiftTrace);
-  kernel->Trace(card);
-  TraceText(kernel, IntToString(count));
-
   ObjectId player;
-  kernel->FindPlayer(player, name);
-  if (!kernel->Exists(player)) {
-    kernel->Trace(kQueryNoPlayerTrace);
-    TraceText(kernel, ToSystemText(name));
-    return 1;
-  }
+  if (!FindAnsweredPlayer(kernel, name, card, count, kQueryNoPlayerTrace, player)) return 1;
   if (count < 1) {
-    kernel->Trace(kNoItemsTrace);
-    TraceText(kernel, ToSystemText(name));
+    TraceWithName(kernel, kNoItemsTrace, name);
     return 1;
   }
   if (StringToInt(card) == 0) {
     kernel->Trace(kZeroConfigTrace);
-    kernel->Trace(kNotGiftTrace);
-    TraceText(kernel, ToSystemText(name));
+    TraceWithName(kernel, kNotGiftTrace, name);
     kernel->Trace(card);
     return 1;
   }
@@ -193,25 +202,14 @@ int OnGetGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarList&
   const int result = args.GetInt(kClaimResultIndex);
   const char* card = args.GetString(kClaimCardIndex);
   const int count = args.GetInt(kClaimCountIndex);
-  kernel->Trace(kGiftTrace);
-  kernel->Trace(card);
-  TraceText(kernel, IntToString(count));
-
   ObjectId player;
-  kernel->FindPlayer(player, name);
-  if (!kernel->Exists(player)) {
-    kernel->Trace(kClaimNoPlayerTrace);
-    TraceText(kernel, ToSystemText(name));
-    return 1;
-  }
+  if (!FindAnsweredPlayer(kernel, name, card, count, kClaimNoPlayerTrace, player)) return 1;
   if (result < 1) {
-    kernel->Trace(kClaimFailedTrace);
-    TraceText(kernel, ToSystemText(name));
+    TraceWithName(kernel, kClaimFailedTrace, name);
     return 1;
   }
   if (count < 1) {
-    kernel->Trace(kNoItemsTrace);
-    TraceText(kernel, ToSystemText(name));
+    TraceWithName(kernel, kNoItemsTrace, name);
     return 1;
   }
   // Both siblings are there once Init has succeeded; a host that runs the

@@ -36,7 +36,7 @@ constexpr const char* kPlayerClass = "player";
 constexpr const char* kNpcClass = "DailyLotteryNpc";
 // The class loader's elements and limits: documents beyond the limits are
 // not parsed here either.
-using namespace ClassFile;
+using namespace ClassFileForm;
 // The prize list needs its first two columns.
 constexpr int kPrizeListColumns = 2;
 

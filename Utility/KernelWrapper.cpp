@@ -30,7 +30,7 @@ constexpr const char* kColumnRefusedText = "OnCreateClassFromXml失败: 设置�
 constexpr const char* kVisibilityRefusedText = "OnCreateClassFromXml失败: 设置表的可见失败:[";
 constexpr unsigned kReportCodePage = 936;
 
-using namespace ClassFile;
+using namespace ClassFileForm;
 
 std::string Gbk(const char* utf8Text) {
   return WideToMultiByteString(MultiByteToWideString(utf8Text, kUtf8CodePage), kReportCodePage);

@@ -46,7 +46,7 @@ std::string ClassFileText(const std::string& contents);
 // parser recurses once per level and compares each new attribute with all
 // earlier ones of its element, so a document beyond these limits could
 // exhaust the stack or keep the parser busy for hours.
-namespace ClassFile {
+namespace ClassFileForm {
 inline constexpr const char* kRootElement = "Object";
 inline constexpr const char* kPropertiesElement = "BaseProperties";
 inline constexpr const char* kPropertyElement = "Property";
@@ -55,4 +55,4 @@ inline constexpr const char* kRecordElement = "Record";
 inline constexpr const char* kColumnElement = "Column";
 inline constexpr int kMaxElementDepth = 256;
 inline constexpr int kMaxAttributes = 64;
-}  // namespace ClassFile
+}  // namespace ClassFileForm

@@ -296,7 +296,7 @@ void LintDrawWeights(const IniFile& file, FileFindings& findings, const char* se
       const int line = file.GetItemLine(section, item);
       const std::string value = ItemValue(file, section, item);
       const std::string described = DescribeFloatText(value);
-      if (!ReadsAsFloat(value, nullptr)) {
+      if (!ReadsAsFloat(value, nullptr, nullptr)) {
         findings.Error(line, std::string(key) + ": " + described);
       } else if (!described.empty()) {
         findings.Warning(line, std::string(key) + ": " + described);

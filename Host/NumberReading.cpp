@@ -44,36 +44,12 @@ NumberReading ReadIntText(const std::string& text) {
   return reading;
 }
 
-bool ReadsAsFloat(const std::string& text, std::string* rest) {
-  const char* p = text.c_str();
-  while (IsSpace(*p)) ++p;
-  if (*p == '+' || *p == '-') ++p;
-  bool hasDigit = false;
-  while (IsDigit(*p)) {
-    hasDigit = true;
-    ++p;
-  }
-  if (*p == '.') {
-    ++p;
-    while (IsDigit(*p)) {
-      hasDigit = true;
-      ++p;
-    }
-  }
-  if (!hasDigit) {
-    if (rest != nullptr) *rest = text;
-    return false;
-  }
-  if (*p == 'e' || *p == 'E') {
-    const char* e = p + 1;
-    if (*e == '+' || *e == '-') ++e;
-    if (IsDigit(*e)) {
-      while (IsDigit(*e)) ++e;
-      p = e;
-    }
-  }
-  if (rest != nullptr) *rest = TrimmedRest(p);
-  return true;
+bool ReadsAsFloat(const std::string& text, float* value, std::string* rest) {
+  float read = 0.0f;
+  const char* end = ScanDecimalFloat(text.c_str(), &read);
+  if (value != nullptr) *value = read;
+  if (rest != nullptr) *rest = end != nullptr ? TrimmedRest(end) : text;
+  return end != nullptr;
 }
 
 std::string DescribeIntText(const std::string& text) {
@@ -91,10 +67,11 @@ std::string DescribeIntText(const std::string& text) {
 }
 
 std::string DescribeFloatText(const std::string& text) {
+  float value = 0.0f;
   std::string rest;
-  if (!ReadsAsFloat(text, &rest)) return Quoted(text) + " is not a number: it reads as 0";
+  if (!ReadsAsFloat(text, &value, &rest)) return Quoted(text) + " is not a number: it reads as 0";
   if (!rest.empty()) {
-    return Quoted(text) + " reads as " + FormatNumber(StringToFloat(text)) + " (" + Quoted(rest) +
+    return Quoted(text) + " reads as " + FormatNumber(value) + " (" + Quoted(rest) +
            " is ignored)";
   }
   return "";

@@ -18,10 +18,9 @@ struct NumberReading {
 // The text as StringToInt reads it.
 NumberReading ReadIntText(const std::string& text);
 
-// Whether StringToFloat finds a number in text, and what follows it. The
-// float itself comes from StringToFloat; this only finds where the decimal
-// form it accepts (sign, digits, fraction, exponent) ends.
-bool ReadsAsFloat(const std::string& text, std::string* rest);
+// Whether StringToFloat finds a number in text, the float it reads (0.0
+// without one) and what follows it (the whole text without one).
+bool ReadsAsFloat(const std::string& text, float* value, std::string* rest);
 
 // A phrase for a text that is not plainly one number, such as
 // "\"abc\" is not a number: it reads as 0" or "\"10 ; note\" reads as 10 (the

@@ -328,10 +328,10 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
   } else if (!targetNumber.empty()) {
     lines.push_back("  The target " + targetNumber + ".");
   }
-  if (!datePrize && ReadsAsFloat(activity.targetValue, nullptr) &&
-      StringToFloat(activity.targetValue) != static_cast<float>(target)) {
-    lines.push_back("  For a float property the target reads as " +
-                    FormatNumber(StringToFloat(activity.targetValue)) +
+  float floatTarget = 0.0f;
+  if (!datePrize && ReadsAsFloat(activity.targetValue, &floatTarget, nullptr) &&
+      floatTarget != static_cast<float>(target)) {
+    lines.push_back("  For a float property the target reads as " + FormatNumber(floatTarget) +
                     ", for an int property as " + IntToString(target) + ".");
   }
   const char* reported = datePrize ? kDatePrizeWatchedProperty : kAchieveWatchedProperty;

@@ -150,8 +150,9 @@ int StringToInt(const char* text) {
 
 int StringToInt(const std::string& text) { return StringToInt(text.c_str()); }
 
-float StringToFloat(const char* text) {
-  if (text == nullptr) return 0.0f;
+const char* ScanDecimalFloat(const char* text, float* value) {
+  *value = 0.0f;
+  if (text == nullptr) return nullptr;
   const char* p = SkipSpace(text);
   bool negative = false;
   if (*p == '+' || *p == '-') {
@@ -172,7 +173,7 @@ float StringToFloat(const char* text) {
       ++p;
     }
   }
-  if (!hasDigit) return 0.0f;
+  if (!hasDigit) return nullptr;
   const char* mantissaEnd = p;
   std::int64_t exponent = 0;
   if (*p == 'e' || *p == 'E') {
@@ -191,17 +192,24 @@ float StringToFloat(const char* text) {
     }
   }
 
-  double value = 0.0;
+  double read = 0.0;
   const std::from_chars_result result =
-      std::from_chars(mantissa, p, value, std::chars_format::general);
+      std::from_chars(mantissa, p, read, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
-    value = DecimalMagnitude(mantissa, mantissaEnd, exponent) > 0
-                ? std::numeric_limits<double>::infinity()
-                : 0.0;
+    read = DecimalMagnitude(mantissa, mantissaEnd, exponent) > 0
+               ? std::numeric_limits<double>::infinity()
+               : 0.0;
   } else if (result.ec != std::errc()) {
-    value = 0.0;
+    read = 0.0;
   }
-  return RoundToFloat(negative ? -value : value);
+  *value = RoundToFloat(negative ? -read : read);
+  return p;
+}
+
+float StringToFloat(const char* text) {
+  float value = 0.0f;
+  ScanDecimalFloat(text, &value);
+  return value;
 }
 
 float StringToFloat(const std::string& text) { return StringToFloat(text.c_str()); }

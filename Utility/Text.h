@@ -29,6 +29,10 @@ WideString IntToWideString(int value);
 // 0). The scanner of "%d" fields without its undefined overflow: a value
 // beyond the 32-bit range saturates.
 const char* ScanDecimalInt(const char* text, int* value);
+// Reads one decimal floating-point number the way StringToFloat does and
+// answers the first character after it, or null when text holds no number
+// there (value is then 0.0).
+const char* ScanDecimalFloat(const char* text, float* value);
 
 // True when a and b are equal once the ASCII letters A-Z are folded to a-z;
 // other bytes compare exactly, whatever the locale.

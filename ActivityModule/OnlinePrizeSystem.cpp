@@ -7,6 +7,7 @@
 
 #include "ActivityModule/ModuleNames.h"
 #include "ActivityModule/OnlinePrizeTable.h"
+#include "ActivityModule/ParamFormat.h"
 #include "ActivityModule/SiblingLookup.h"
 #include "Interface/ISiblingModules.h"
 #include "Utility/DateTime.h"
@@ -51,12 +52,7 @@ constexpr int kPrizeLogType = 6;
 constexpr const WideChar* kPrizeLogItem = u"FreshmanGift Item:";
 constexpr const WideChar* kPrizeLogCount = u" Count:1";
 
-// The parameter string: entries "#", condition and prize part "|", list
-// items ";", key and value ",".
-constexpr const char* kEntrySeparator = "#";
-constexpr const char* kPartSeparator = "|";
-constexpr const char* kListSeparator = ";";
-constexpr const char* kPairSeparator = ",";
+using namespace ParamFormat;
 constexpr const char* kActiveTimeKey = "ActiveTime";
 constexpr int kSecondsPerMinute = 60;
 
@@ -241,10 +237,10 @@ int OnStoreOnlineTime(IKernel* kernel, const ObjectId& player, const ObjectId&, 
 // pair was used and which were not.
 int ReadActiveSeconds(const char* conditionPart, int fallback, OnlinePrizeEntryReading* reading) {
   CVarList pairs;
-  SplitString(pairs, conditionPart, kListSeparator, 0);
+  SplitString(pairs, conditionPart, kSettingSeparator, 0);
   for (std::size_t i = 0; i < pairs.GetCount(); ++i) {
     CVarList pair;
-    SplitString(pair, pairs.GetString(i), kPairSeparator, 0);
+    SplitString(pair, pairs.GetString(i), kValueSeparator, 0);
     if (EqualsIgnoreAsciiCase(pair.GetString(0), kActiveTimeKey)) {
       if (reading != nullptr) {
         reading->hasActiveTime = true;
@@ -281,7 +277,7 @@ std::vector<OnlinePrizeEntry> BuildOnlinePrizeTable(
     SplitString(parts, entries.GetString(i), kPartSeparator, 0);
     activeSeconds = ReadActiveSeconds(parts.GetString(0), activeSeconds, reading);
     CVarList prizePart;
-    SplitString(prizePart, parts.GetString(1), kListSeparator, 0);
+    SplitString(prizePart, parts.GetString(1), kSettingSeparator, 0);
     table.push_back({activeSeconds, StringToInt(prizePart.GetString(0))});
     if (reading != nullptr) {
       reading->prizeItem = prizePart.GetString(0);

@@ -1,18 +1,15 @@
 #include "ActivityModule/PrizeLetterActivity.h"
 
 #include "ActivityModule/ModuleNames.h"
+#include "ActivityModule/ParamFormat.h"
 #include "ActivityModule/SiblingLookup.h"
 #include "Utility/CodePage.h"
 #include "Utility/VarList.h"
 
 namespace {
 
-// The parameter string: entries "#", condition and prize part "|", list
-// items ";", values ",". The letter text: subject and body "#".
-constexpr const char* kEntrySeparator = "#";
-constexpr const char* kPartSeparator = "|";
-constexpr const char* kListSeparator = ";";
-constexpr const char* kValueSeparator = ",";
+using namespace ParamFormat;
+// The letter text: subject and body "#".
 constexpr const char* kLetterSeparator = "#";
 // A reward is a config number and a count, nothing more.
 constexpr std::size_t kRewardFieldCount = 2;
@@ -47,7 +44,7 @@ void ApplyActivityParam(AchieveActivity& activity, const std::string& params,
   CVarList parts;
   SplitString(parts, entries.GetString(0), kPartSeparator, 0);
   CVarList conditions;
-  SplitString(conditions, parts.GetString(0), kListSeparator, 0);
+  SplitString(conditions, parts.GetString(0), kSettingSeparator, 0);
   CVarList condition;
   SplitString(condition, conditions.GetString(0), kValueSeparator, 0);
   if (reading != nullptr) {
@@ -63,7 +60,7 @@ void ApplyActivityParam(AchieveActivity& activity, const std::string& params,
   activity.rewards.clear();
 
   CVarList prizes;
-  SplitString(prizes, parts.GetString(1), kListSeparator, 0);
+  SplitString(prizes, parts.GetString(1), kSettingSeparator, 0);
   for (std::size_t i = 0; i < prizes.GetCount(); ++i) {
     CVarList fields;
     SplitString(fields, prizes.GetString(i), kValueSeparator, 0);

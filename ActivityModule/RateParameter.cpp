@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "ActivityModule/ParamFormat.h"
 #include "Utility/Text.h"
 #include "Utility/VarList.h"
 
 namespace {
 
-// The parameter string: pieces "#", parts "|", settings ";", key and value ",".
-constexpr const char* kPieceSeparator = "#";
-constexpr const char* kPartSeparator = "|";
-constexpr const char* kSettingSeparator = ";";
-constexpr const char* kKeyValueSeparator = ",";
+using namespace ParamFormat;
 constexpr const char* kRateKey = "Mul";
 
 // The first piece of text split at separator; "" when there is none.
@@ -25,14 +22,14 @@ std::string FirstPiece(const std::string& text, const char* separator) {
 }  // namespace
 
 std::optional<float> FindRateSetting(const std::string& params, RateSettingSearch search) {
-  const std::string firstPart = FirstPiece(FirstPiece(params, kPieceSeparator), kPartSeparator);
+  const std::string firstPart = FirstPiece(FirstPiece(params, kEntrySeparator), kPartSeparator);
   CVarList settings;
   SplitString(settings, firstPart, kSettingSeparator, 0);
   std::size_t looked = settings.GetCount();
   if (search == RateSettingSearch::kFirstSettingOnly) looked = std::min<std::size_t>(looked, 1);
   for (std::size_t i = 0; i < looked; ++i) {
     CVarList fields;
-    SplitString(fields, settings.GetString(i), kKeyValueSeparator, 0);
+    SplitString(fields, settings.GetString(i), kValueSeparator, 0);
     if (EqualsIgnoreAsciiCase(fields.GetString(0), kRateKey)) {
       return StringToFloat(fields.GetString(1));
     }

@@ -10,6 +10,7 @@
 #include "ActivityModule/DatePrizeDays.h"
 #include "ActivityModule/ModuleNames.h"
 #include "ActivityModule/OnlinePrizeTable.h"
+#include "ActivityModule/ParamFormat.h"
 #include "ActivityModule/PrizeLetterActivity.h"
 #include "ActivityModule/RateParameter.h"
 #include "Host/EffectLog.h"
@@ -34,11 +35,7 @@ constexpr int kDaysWithoutEnd = 7;
 constexpr int kMostDaysListed = 62;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-// The parameter string's separators, as every module splits it.
-constexpr const char* kEntrySeparator = "#";
-constexpr const char* kPartSeparator = "|";
-constexpr const char* kSettingSeparator = ";";
-constexpr const char* kValueSeparator = ",";
+using namespace ParamFormat;
 
 struct ModuleRef {
   std::string name;

@@ -123,26 +123,6 @@ class FileFindings {
   std::string file_;
 };
 
-// The section whose name equals name without regard to ASCII case (the
-// file's own lookup rule), or npos.
-std::size_t FindSection(const IniFile& file, const char* name) {
-  for (std::size_t section = 0; section < file.GetSectionCount(); ++section) {
-    if (EqualsIgnoreAsciiCase(file.GetSectionName(section), name)) return section;
-  }
-  return std::string::npos;
-}
-
-// The first item of section whose key equals key without regard to case, or npos.
-std::size_t FindItem(const IniFile& file, std::size_t section, const char* key) {
-  for (std::size_t item = 0; item < file.GetItemCount(section); ++item) {
-    const char* itemKey = nullptr;
-    const char* value = nullptr;
-    file.GetItem(section, item, &itemKey, &value);
-    if (EqualsIgnoreAsciiCase(itemKey, key)) return item;
-  }
-  return std::string::npos;
-}
-
 // The key as the messages show it (UTF-8).
 std::string ItemKey(const IniFile& file, std::size_t section, std::size_t item) {
   const char* key = nullptr;
@@ -281,8 +261,8 @@ int OutcomesOf(const std::map<int, int>& outcomes, int grade) {
 void LintDrawWeights(const IniFile& file, FileFindings& findings, const char* sectionName,
                      const char* drawName, const DrawWeights& weights,
                      const std::map<int, int>& outcomes) {
-  const std::size_t section = FindSection(file, sectionName);
-  if (section == std::string::npos) {
+  const std::size_t section = file.FindSectionIndex(sectionName);
+  if (section == IniFile::kNotFound) {
     findings.Warning(0, std::string("no [") + sectionName + "] section: the " + drawName +
                             " always gives grade 1");
     return;
@@ -290,9 +270,9 @@ void LintDrawWeights(const IniFile& file, FileFindings& findings, const char* se
   const int sectionLine = file.GetSectionLine(section);
   int grade = 1;
   for (const char* key : kDrawWeightKeys) {
-    const std::size_t item = FindItem(file, section, key);
+    const std::size_t item = file.FindItemIndex(section, key);
     const float weight = weights.count(grade) != 0 ? weights.at(grade) : 0.0f;
-    if (item != std::string::npos) {
+    if (item != IniFile::kNotFound) {
       const int line = file.GetItemLine(section, item);
       const std::string value = ItemValue(file, section, item);
       const std::string described = DescribeFloatText(value);
@@ -353,10 +333,10 @@ DrawSettings LintDrawSettings(IKernel* kernel, std::vector<LintFinding>& out) {
   LintDrawWeights(file, findings, kSecondDrawSection, "ticket draw",
                   settings.config.secondDrawWeights, settings.secondOutcomes);
 
-  const std::size_t second = FindSection(file, kSecondDrawSection);
-  if (second != std::string::npos) {
-    const std::size_t item = FindItem(file, second, kRefreshCoinKey);
-    if (item == std::string::npos) {
+  const std::size_t second = file.FindSectionIndex(kSecondDrawSection);
+  if (second != IniFile::kNotFound) {
+    const std::size_t item = file.FindItemIndex(second, kRefreshCoinKey);
+    if (item == IniFile::kNotFound) {
       findings.Warning(file.GetSectionLine(second), std::string("no ") + kRefreshCoinKey + " in [" +
                                                         kSecondDrawSection +
                                                         "]: paid refreshes are free");

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kNone = IniFile::kNotFound;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -351,19 +351,25 @@ int IniFile::GetSectionLine(std::size_t section) const {
   return sections_[section].line;
 }
 
-const IniFile::Item* IniFile::FindItem(const char* section, const char* key) const {
-  if (section == nullptr || key == nullptr) return nullptr;
-  const std::size_t found = FindSection(section, NameHash(section));
-  if (found == kNone) return nullptr;
+std::size_t IniFile::FindSectionIndex(const char* name) const {
+  return name != nullptr ? FindSection(name, NameHash(name)) : kNone;
+}
+
+std::size_t IniFile::FindItemIndex(std::size_t section, const char* key) const {
+  if (section >= sections_.size() || key == nullptr) return kNone;
   const std::uint32_t keyHash = NameHash(key);
-  const Section& record = sections_[found];
-  for (std::size_t i = record.firstItem; i < record.firstItem + record.itemCount; ++i) {
-    const Item& item = items_[i];
-    if (item.keyHash == keyHash && EqualsIgnoreAsciiCase(TextAt(item.keyOffset), key)) {
-      return &item;
-    }
+  const Section& record = sections_[section];
+  for (std::size_t i = 0; i < record.itemCount; ++i) {
+    const Item& item = items_[record.firstItem + i];
+    if (item.keyHash == keyHash && EqualsIgnoreAsciiCase(TextAt(item.keyOffset), key)) return i;
   }
-  return nullptr;
+  return kNone;
+}
+
+const IniFile::Item* IniFile::FindItem(const char* section, const char* key) const {
+  const std::size_t found = FindSectionIndex(section);
+  const std::size_t item = FindItemIndex(found, key);
+  return item != kNone ? &items_[sections_[found].firstItem + item] : nullptr;
 }
 
 int IniFile::ReadInteger(const char* section, const char* key, int def) const {

@@ -41,6 +41,13 @@ class IniFile {
   // Whether the last load succeeded.
   bool IsLoaded() const { return loaded_; }
 
+  // The index of the section of that name, and the index in section of the
+  // first item of that key, as the lookups below find them; kNotFound when
+  // absent (or for a null name).
+  static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+  std::size_t FindSectionIndex(const char* name) const;
+  std::size_t FindItemIndex(std::size_t section, const char* key) const;
+
   // The value of the first matching key as a decimal integer (StringToInt);
   // def when the section or key is absent.
   int ReadInteger(const char* section, const char* key, int def) const;

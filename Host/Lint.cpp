@@ -171,6 +171,21 @@ std::string Probability(int outcomes) {
   return FormatNumber(static_cast<float>(outcomes) / static_cast<float>(kRandomOutcomes));
 }
 
+// Reports an item value that StringToInt does not read plainly: an error
+// when it holds no number (with what that leads to, if given), a warning
+// when it reads with an ignored rest or beyond the 32-bit range. True when
+// it holds a number.
+bool CheckIntValue(FileFindings& findings, int line, const std::string& what,
+                   const std::string& value, const std::string& withoutNumber = "") {
+  const std::string described = DescribeIntText(value);
+  if (!ReadIntText(value).hasNumber) {
+    findings.Error(line, what + ": " + described + withoutNumber);
+    return false;
+  }
+  if (!described.empty()) findings.Warning(line, what + ": " + described);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // "Gift.ini"
 
@@ -192,22 +207,13 @@ void LintGiftFile(IKernel* kernel, std::vector<LintFinding>& out) {
     const int line = file.GetItemLine(reading.section, reading.item);
     const std::string key = ItemKey(file, reading.section, reading.item);
     const std::string value = ItemValue(file, reading.section, reading.item);
-    const NumberReading number = ReadIntText(value);
-    const std::string described = DescribeIntText(value);
     if (!reading.isLimit) {
-      if (!number.hasNumber) {
-        findings.Error(line, "card " + key + ": " + described);
-      } else if (!described.empty()) {
-        findings.Warning(line, "card " + key + ": " + described);
-      }
+      CheckIntValue(findings, line, "card " + key, value);
       continue;
     }
-    if (!number.hasNumber) {
-      findings.Error(line, std::string(kGiftLimitKey) + ": " + described +
-                               ", so every claim asks for 0 items");
+    if (!CheckIntValue(findings, line, kGiftLimitKey, value, ", so every claim asks for 0 items")) {
       continue;
     }
-    if (!described.empty()) findings.Warning(line, std::string(kGiftLimitKey) + ": " + described);
     if (reading.value == 0) {
       findings.Warning(line, std::string(kGiftLimitKey) + " is 0: every claim asks for 0 items");
     } else if (reading.value < kNoGiftLimit) {
@@ -342,14 +348,8 @@ DrawSettings LintDrawSettings(IKernel* kernel, std::vector<LintFinding>& out) {
                                                         "]: paid refreshes are free");
     } else {
       const int line = file.GetItemLine(second, item);
-      const std::string value = ItemValue(file, second, item);
-      const std::string described = DescribeIntText(value);
-      if (!ReadIntText(value).hasNumber) {
-        findings.Error(
-            line, std::string(kRefreshCoinKey) + ": " + described + ", so paid refreshes are free");
-      } else if (!described.empty()) {
-        findings.Warning(line, std::string(kRefreshCoinKey) + ": " + described);
-      }
+      CheckIntValue(findings, line, kRefreshCoinKey, ItemValue(file, second, item),
+                    ", so paid refreshes are free");
       if (settings.config.refreshCoin < 0) {
         findings.Warning(line, std::string(kRefreshCoinKey) +
                                    " is negative: a paid refresh "
@@ -378,14 +378,9 @@ DrawSettings LintDrawSettings(IKernel* kernel, std::vector<LintFinding>& out) {
                                      " lists no items: no item counts as a ticket");
   }
   for (std::size_t item = 0; item < file.GetItemCount(kTicketSection); ++item) {
-    const std::string value = ItemValue(file, kTicketSection, item);
-    const std::string described = DescribeIntText(value);
-    const std::string what = "ticket " + ItemKey(file, kTicketSection, item) + ": ";
-    if (!ReadIntText(value).hasNumber) {
-      findings.Error(file.GetItemLine(kTicketSection, item), what + described);
-    } else if (!described.empty()) {
-      findings.Warning(file.GetItemLine(kTicketSection, item), what + described);
-    }
+    CheckIntValue(findings, file.GetItemLine(kTicketSection, item),
+                  "ticket " + ItemKey(file, kTicketSection, item),
+                  ItemValue(file, kTicketSection, item));
   }
   return settings;
 }

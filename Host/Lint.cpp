@@ -163,10 +163,6 @@ std::string LevelsPhrase(const std::vector<int>& levels, const char* verbOne,
          (levels.size() == 1 ? verbOne : verbMany);
 }
 
-std::string Plural(long long count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 std::string Probability(int outcomes) {
   return FormatNumber(static_cast<float>(outcomes) / static_cast<float>(kRandomOutcomes));
 }

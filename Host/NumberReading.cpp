@@ -77,6 +77,10 @@ std::string DescribeFloatText(const std::string& text) {
   return "";
 }
 
+std::string Plural(long long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string FormatNumber(float value) {
   char text[64];
   for (int precision = 1; precision <= 9; ++precision) {

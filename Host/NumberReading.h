@@ -28,6 +28,9 @@ bool ReadsAsFloat(const std::string& text, float* value, std::string* rest);
 std::string DescribeIntText(const std::string& text);
 std::string DescribeFloatText(const std::string& text);
 
+// A count with its noun: "1 prize", "3 prizes".
+std::string Plural(long long count, const char* one, const char* many);
+
 // A single-precision value in the fewest significant digits that read back
 // as the same float ("0.3", "0.99999994").
 std::string FormatNumber(float value);

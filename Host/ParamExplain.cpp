@@ -105,10 +105,6 @@ void AppendDropped(std::vector<std::string>& lines, const std::vector<std::strin
   lines.insert(lines.end(), dropped.begin(), dropped.end());
 }
 
-std::string Plural(long long count, const std::string& one, const std::string& many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // ---------------------------------------------------------------------------
 // Online prizes.
 

@@ -1,18 +1,13 @@
 #include "Host/HostPaths.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <initializer_list>
 
-namespace {
+#include "Host/FileKinds.h"
 
-bool Exists(const std::string& path, bool directory) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return false;
-  return directory ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
-}
+namespace {
 
 // The directory of the running executable, "" when it cannot be read.
 std::string ExecutableDir() {
@@ -26,7 +21,8 @@ std::string ExecutableDir() {
 
 std::string FirstExisting(std::initializer_list<std::string> candidates, bool directory) {
   for (const std::string& candidate : candidates) {
-    if (!candidate.empty() && Exists(candidate, directory)) return candidate;
+    if (candidate.empty()) continue;
+    if (directory ? IsDirectory(candidate) : IsRegularFile(candidate)) return candidate;
   }
   return std::string();
 }

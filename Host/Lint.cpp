@@ -1,6 +1,5 @@
 #include "Host/Lint.h"
 
-#include <sys/stat.h>
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "ActivityModule/LotteryConfig.h"
 #include "Host/EffectLog.h"
 #include "Host/HostKernel.h"
+#include "Host/FileKinds.h"
 #include "Host/LotterySimulation.h"
 #include "Host/NumberReading.h"
 #include "Host/ParamExplain.h"
@@ -722,11 +722,6 @@ void LintClassFile(const std::string& resourceDir, const ClassFileCheck& check,
   if (const ClassDecl* decl = kernel.Objects().GetClass(classIndex)) {
     LintDeclarations(check, *decl, rootLine, findings, prizeListCapacity);
   }
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int Usage(std::ostream& err, const std::string& problem) {

@@ -1,7 +1,5 @@
 #include "Host/ScenarioRunner.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <sstream>
 
 #include "ActivityModule/ModuleNames.h"
+#include "Host/FileKinds.h"
 #include "Host/ReferenceHost.h"
 #include "Host/ScenarioScript.h"
 #include "Interface/IModule.h"
@@ -21,16 +20,6 @@ namespace {
 
 constexpr const char* kSelectEvent = "OnSelect";
 constexpr int kMoneyCapitalType = 0;
-
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');

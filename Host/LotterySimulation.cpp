@@ -24,11 +24,6 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kFileError = 1;
 
-// The generator: state = state * 214013 + 2531011 (mod 2^32), output bits
-// 16 to 30 of the new state.
-constexpr std::uint32_t kMultiplier = 214013u;
-constexpr std::uint32_t kIncrement = 2531011u;
-constexpr int kOutputShift = 16;
 // One outcome pair of the draw: r for the grade, then r for the row.
 constexpr double kOutcomePairs = static_cast<double>(kRandomOutcomes) * kRandomOutcomes;
 // Rows beyond this are more than any prize list holds; the row counts of
@@ -51,19 +46,10 @@ constexpr long long kMostDraws = 4'000'000'000LL;
 
 }  // namespace
 
-std::uint32_t GeneratorStateBefore(int r) {
-  // The inverse of the odd multiplier modulo 2^32, by Newton's iteration
-  // (each round doubles the correct low bits, from 3).
-  std::uint32_t inverse = kMultiplier;
-  for (int round = 0; round < 5; ++round) inverse *= 2u - kMultiplier * inverse;
-  const std::uint32_t next = static_cast<std::uint32_t>(r) << kOutputShift;
-  return (next - kIncrement) * inverse;
-}
-
 std::map<int, int> CountGradeOutcomes(const DrawWeights& weights) {
   std::map<int, int> counts;
   for (int r = 0; r < kRandomOutcomes; ++r) {
-    SetRandomSeedForTesting(GeneratorStateBefore(r));
+    SetRandomSeedForTesting(RandomStateBefore(r));
     ++counts[DrawGrade(weights)];
   }
   return counts;
@@ -73,7 +59,7 @@ std::vector<int> CountRowOutcomes(int rows) {
   if (rows < 1 || rows > kMostCountedRows) return {};
   std::vector<int> counts(static_cast<std::size_t>(rows), 0);
   for (int r = 0; r < kRandomOutcomes; ++r) {
-    SetRandomSeedForTesting(GeneratorStateBefore(r));
+    SetRandomSeedForTesting(RandomStateBefore(r));
     const int row = RandomInt(rows);
     if (row >= 0 && row < rows) ++counts[static_cast<std::size_t>(row)];
   }

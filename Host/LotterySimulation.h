@@ -41,8 +41,6 @@ std::map<int, int> CountGradeOutcomes(const DrawWeights& weights);
 // each row (rows entries summing to 32768); empty for any other rows. The
 // calling thread's generator state is changed.
 std::vector<int> CountRowOutcomes(int rows);
-// The generator state from which the next draw yields r (0 .. 32767).
-std::uint32_t GeneratorStateBefore(int r);
 
 struct LotterySimulationOptions {
   std::string resourceDir;

@@ -9,6 +9,9 @@ constexpr float kUnit = 1.0f / kRandomRange;
 // One draw: seed = seed * kMultiplier + kIncrement (modulo 2^32).
 constexpr std::uint32_t kMultiplier = 214013u;
 constexpr std::uint32_t kIncrement = 2531011u;
+// The output is bits 16 to 30 of the new state.
+constexpr int kOutputShift = 16;
+constexpr std::uint32_t kOutputMask = 0x7FFFu;
 
 bool DrawsForRange(int n) { return n >= 1 && n <= kRandomRange; }
 
@@ -17,7 +20,7 @@ thread_local std::uint32_t randomSeed = 1;
 
 int NextRandom() {
   randomSeed = randomSeed * kMultiplier + kIncrement;
-  return static_cast<int>((randomSeed >> 16) & 0x7FFFu);
+  return static_cast<int>((randomSeed >> kOutputShift) & kOutputMask);
 }
 
 }  // namespace
@@ -56,3 +59,15 @@ void SkipRandomInts(int n, std::uint64_t count) {
 }
 
 void SetRandomSeedForTesting(std::uint32_t seed) { randomSeed = seed; }
+
+std::uint32_t RandomStateBeforeStep(std::uint32_t state) {
+  // The inverse of the odd multiplier modulo 2^32, by Newton's iteration
+  // (each round doubles the correct low bits, from 3).
+  std::uint32_t inverse = kMultiplier;
+  for (int round = 0; round < 5; ++round) inverse *= 2u - kMultiplier * inverse;
+  return (state - kIncrement) * inverse;
+}
+
+std::uint32_t RandomStateBefore(int r) {
+  return RandomStateBeforeStep(static_cast<std::uint32_t>(r) << kOutputShift);
+}

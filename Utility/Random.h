@@ -17,3 +17,9 @@ float RandomFloat(float x);
 void SkipRandomInts(int n, std::uint64_t count);
 // Test-only: sets the calling thread's generator state.
 void SetRandomSeedForTesting(std::uint32_t seed);
+// For tests and tools that work out the outcomes of draws: the generator
+// state from which one draw steps to state (the draw undone), and the state
+// from which the next draw's raw output is r (0 .. 32767): the state after
+// that draw has r in bits 16 to 30 and the other bits clear.
+std::uint32_t RandomStateBeforeStep(std::uint32_t state);
+std::uint32_t RandomStateBefore(int r);

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "Utility/CodePage.h"
-#include "tests/support/GeneratorStates.h"
+#include "Utility/Random.h"
 #include "tests/support/MockKernel.h"
 #include "tests/support/ScratchDir.h"
 
@@ -35,9 +35,9 @@ using ::testing::StrEq;
 std::uint32_t SeedForDraws(int firstMin, int firstEnd, int secondR) {
   for (std::uint32_t low = 0; low < 65536; ++low) {
     const std::uint32_t second = (static_cast<std::uint32_t>(secondR) << 16) | low;
-    const std::uint32_t first = StateBefore(second);
+    const std::uint32_t first = RandomStateBeforeStep(second);
     const int firstR = static_cast<int>((first >> 16) & 0x7fffu);
-    if (firstR >= firstMin && firstR < firstEnd) return StateBefore(first);
+    if (firstR >= firstMin && firstR < firstEnd) return RandomStateBeforeStep(first);
   }
   ADD_FAILURE() << "no state for [" << firstMin << ", " << firstEnd << ") then " << secondR;
   return 0;
@@ -171,9 +171,9 @@ TEST_F(LotteryConfigTest, DrawGradeComparesRunningSumsWithTheRandomNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetRandomSeedForTesting(SeedForDraw(c.r));
+    SetRandomSeedForTesting(RandomStateBefore(c.r));
     ASSERT_EQ(RandomFloat(1.0f), static_cast<float>(c.r) / 32768.0f) << "seed helper";
-    SetRandomSeedForTesting(SeedForDraw(c.r));
+    SetRandomSeedForTesting(RandomStateBefore(c.r));
     EXPECT_EQ(DrawGrade(c.weights), c.grade);
   }
 }
@@ -202,7 +202,7 @@ TEST_F(LotteryConfigTest, DrawPrizeTakesARowOfTheDrawnGrade) {
     SCOPED_TRACE(c.name);
     rows_ = c.rows;
     data_.clear();
-    SetRandomSeedForTesting(SeedForDraw(c.r));
+    SetRandomSeedForTesting(RandomStateBefore(c.r));
     const int prize = DrawPrize(&kernel_, player_, Weights(0.5f, 0.3f, 0.15f, 0.05f));
     EXPECT_THAT(c.prizes, ::testing::Contains(prize));
     EXPECT_EQ(data_["LotteryPropIDVeryGoodLevel"], c.grade);
@@ -473,7 +473,7 @@ TEST_F(LotteryConfigTest, MissingFilesAreTracedAndLeaveEmptyTables) {
   EXPECT_EQ(config.refreshCoin, 0);
 
   // Every draw with the weights of a missing file is grade 1.
-  SetRandomSeedForTesting(SeedForDraw(32767));
+  SetRandomSeedForTesting(RandomStateBefore(32767));
   EXPECT_EQ(DrawGrade(config.firstDrawWeights), 1);
 }
 

@@ -78,7 +78,7 @@ TEST(LotterySimulationTest, RowOutcomesShowTheTruncation) {
 TEST(LotterySimulationTest, GeneratorStateGivesTheWantedOutcome) {
   for (int r : {0, 1, 41, 16383, 16384, 32767}) {
     SCOPED_TRACE(r);
-    SetRandomSeedForTesting(GeneratorStateBefore(r));
+    SetRandomSeedForTesting(RandomStateBefore(r));
     EXPECT_EQ(RandomInt(32768), r);
   }
 }

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/GeneratorStates.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ TEST(RandomTest, RandomIntCoversZeroToNMinusOneAsEvenlyAsTruncationAllows) {
     std::vector<int> hits(static_cast<std::size_t>(n), 0);
     bool inRange = true;
     for (int r = 0; r < 32768; ++r) {
-      SetRandomSeedForTesting(SeedForDraw(r));
+      SetRandomSeedForTesting(RandomStateBefore(r));
       const int value = RandomInt(n);
       if (value < 0 || value >= n) {
         inRange = false;
@@ -110,13 +109,13 @@ TEST(RandomTest, RandomFloatStepsThroughZeroToX) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.r);
-    SetRandomSeedForTesting(SeedForDraw(c.r));
+    SetRandomSeedForTesting(RandomStateBefore(c.r));
     EXPECT_EQ(RandomFloat(c.x), c.expected);
   }
   // The largest draw stays below x, however large or small x is.
   for (float x : {1e-30f, 0.3f, 7.0f, 1e30f, std::numeric_limits<float>::max()}) {
     SCOPED_TRACE(x);
-    SetRandomSeedForTesting(SeedForDraw(32767));
+    SetRandomSeedForTesting(RandomStateBefore(32767));
     const float value = RandomFloat(x);
     EXPECT_LT(value, x);
     EXPECT_GT(value, 0.0f);

@@ -98,18 +98,11 @@ std::string TypeName(int type) {
   }
 }
 
-// "Drop\Lottery.ini" as a path below the resource directory: "Drop/Lottery.ini".
-std::string DisplayPath(const char* relativePath) {
-  std::string path(relativePath);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
-
 // The findings of one file.
 class FileFindings {
  public:
   FileFindings(std::vector<LintFinding>& out, const char* relativePath)
-      : out_(out), file_(DisplayPath(relativePath)) {}
+      : out_(out), file_(ResourceDisplayPath("", relativePath)) {}
 
   void Error(int line, const std::string& message) { Add(LintSeverity::kError, line, message); }
   void Warning(int line, const std::string& message) { Add(LintSeverity::kWarning, line, message); }
@@ -773,9 +766,7 @@ std::vector<LintFinding> LintResources(const std::string& resourceDir) {
 }
 
 std::string FormatFinding(const std::string& resourceDir, const LintFinding& finding) {
-  std::string path = resourceDir;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += finding.file;
+  std::string path = ResourceDisplayPath(resourceDir, finding.file.c_str());
   if (finding.line > 0) path += ":" + IntToString(finding.line);
   return path + (finding.severity == LintSeverity::kError ? ": error: " : ": warning: ") +
          finding.message;

@@ -176,13 +176,32 @@ void ExplainOnlinePrizes(const ModuleRef& module, const std::string& text,
 // ---------------------------------------------------------------------------
 // Multipliers.
 
+// A parameter string cut as the rate readers cut it: its entries, the parts
+// of the first entry and the settings of the first part.
+struct RatePieces {
+  std::vector<std::string> entries;
+  std::vector<std::string> parts;
+  std::vector<std::string> settings;
+};
+
+RatePieces SplitRatePieces(const std::string& text) {
+  RatePieces pieces;
+  pieces.entries = Split(text, kEntrySeparator);
+  pieces.parts = Split(pieces.entries.empty() ? std::string() : pieces.entries[0], kPartSeparator);
+  pieces.settings =
+      Split(pieces.parts.empty() ? std::string() : pieces.parts[0], kSettingSeparator);
+  return pieces;
+}
+
+// The pieces after the first.
+std::vector<std::string> AfterFirst(const std::vector<std::string>& pieces) {
+  return std::vector<std::string>(pieces.size() > 1 ? pieces.begin() + 1 : pieces.end(),
+                                  pieces.end());
+}
+
 // Where a "Mul" setting stands that the module's search does not reach.
-std::string UnreachedRateSetting(const std::string& text, RateSettingSearch search) {
-  const std::vector<std::string> entries = Split(text, kEntrySeparator);
-  const std::vector<std::string> parts =
-      Split(entries.empty() ? std::string() : entries[0], kPartSeparator);
-  const std::vector<std::string> settings =
-      Split(parts.empty() ? std::string() : parts[0], kSettingSeparator);
+std::string UnreachedRateSetting(const RatePieces& pieces, RateSettingSearch search) {
+  const auto& [entries, parts, settings] = pieces;
   if (search == RateSettingSearch::kFirstSettingOnly) {
     for (std::size_t i = 1; i < settings.size(); ++i) {
       if (FindRateSetting(settings[i], RateSettingSearch::kFirstSettingOnly)) {
@@ -214,34 +233,23 @@ void ExplainRate(const ModuleRef& module, const std::string& text,
   const RateSettingSearch search =
       perActivity ? RateSettingSearch::kFirstSettingOnly : RateSettingSearch::kAnySetting;
   const std::optional<float> rate = FindRateSetting(text, search);
-  const std::vector<std::string> entries = Split(text, kEntrySeparator);
-  const std::vector<std::string> parts =
-      Split(entries.empty() ? std::string() : entries[0], kPartSeparator);
-  const std::vector<std::string> settings =
-      Split(parts.empty() ? std::string() : parts[0], kSettingSeparator);
+  const RatePieces pieces = SplitRatePieces(text);
+  const std::vector<std::string>& settings = pieces.settings;
 
   std::vector<std::string> dropped;
-  AddDropped(dropped, "the entry",
-             std::vector<std::string>(entries.size() > 1 ? entries.begin() + 1 : entries.end(),
-                                      entries.end()),
-             "only the first entry is read");
-  AddDropped(
-      dropped, "the part",
-      std::vector<std::string>(parts.size() > 1 ? parts.begin() + 1 : parts.end(), parts.end()),
-      "only the first part is read");
+  AddDropped(dropped, "the entry", AfterFirst(pieces.entries), "only the first entry is read");
+  AddDropped(dropped, "the part", AfterFirst(pieces.parts), "only the first part is read");
 
   if (!rate) {
-    lines.push_back(Title(module) + " finds no rate: " + UnreachedRateSetting(text, search) + ".");
+    lines.push_back(Title(module) + " finds no rate: " + UnreachedRateSetting(pieces, search) +
+                    ".");
     lines.push_back(perActivity ? "The string creates or changes no activity entry; the rate query "
                                   "answers as before."
                                 : "The rate stays as it was (" +
                                       std::string(module.name == kDoubleExpSystemName ? "1" : "0") +
                                       " until a \"Mul\" setting has been read).");
     if (perActivity) {
-      AddDropped(dropped, "the setting",
-                 std::vector<std::string>(
-                     settings.size() > 1 ? settings.begin() + 1 : settings.end(), settings.end()),
-                 "only the first setting is read");
+      AddDropped(dropped, "the setting", AfterFirst(settings), "only the first setting is read");
     } else {
       AddDropped(dropped, "the setting", settings, "no \"Mul\" setting");
     }

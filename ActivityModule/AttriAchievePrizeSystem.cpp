@@ -12,13 +12,11 @@ namespace {
 // Location of this module's reports.
 constexpr const char* kSourceName = "AttriAchievePrizeSystem";
 
-// The change watch: every player's "TotalOnlineDays", whatever the
-// activities watch.
-constexpr const char* kWatchedPlayerProperty = "TotalOnlineDays";
+constexpr const char* kWatchedPlayerProperty = AttriAchievePrizeSystem::kWatchedPlayerProperty;
 constexpr const char* kCheckCallbackName = "AttriAchievePrizeSystem::C_CheckAttriAchieve";
 
 // The counting activity and the player property that holds its count.
-constexpr int kCountingActivityId = 6002;
+constexpr int kCountingActivityId = AttriAchievePrizeSystem::kCountingActivityId;
 constexpr const char* kCountProperty = "TotalOnlineActivityDays";
 
 // Activities by id, checked in ascending order; never removed.

@@ -20,6 +20,11 @@
 
 class AttriAchievePrizeSystem final : public IActivityRuleSystem {
  public:
+  // The player property whose changes reach the module, whatever the
+  // activities watch; and the activity that counts the changes instead.
+  static constexpr const char* kWatchedPlayerProperty = "TotalOnlineDays";
+  static constexpr int kCountingActivityId = 6002;
+
   // Finds CriticalManagerSystem, then LetterSystem; false, after reporting
   // the first missing one, when one is missing.
   bool Init(IKernel* kernel) override;

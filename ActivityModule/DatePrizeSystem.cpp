@@ -18,8 +18,7 @@ namespace {
 // Location of this module's reports.
 constexpr const char* kSourceName = "DatePrizeSystem";
 
-// The change watch: every player's "LastContinueDays".
-constexpr const char* kWatchedPlayerProperty = "LastContinueDays";
+constexpr const char* kWatchedPlayerProperty = DatePrizeSystem::kWatchedPlayerProperty;
 constexpr const char* kCheckCallbackName = "DatePrizeSystem::C_CheckAttriAchieve";
 
 // The dates text: "START,END", only the first "#" entry read.

@@ -20,6 +20,10 @@
 
 class DatePrizeSystem final : public IActivityRuleSystem {
  public:
+  // The player property whose changes reach the module, whatever the
+  // activities watch.
+  static constexpr const char* kWatchedPlayerProperty = "LastContinueDays";
+
   // Finds CriticalManagerSystem, then LetterSystem; false, after reporting
   // the first missing one, when one is missing.
   bool Init(IKernel* kernel) override;

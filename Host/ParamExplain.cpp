@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "ActivityModule/ActivitySystem.h"
+#include "ActivityModule/AttriAchievePrizeSystem.h"
 #include "ActivityModule/DatePrizeDays.h"
+#include "ActivityModule/DatePrizeSystem.h"
 #include "ActivityModule/ModuleNames.h"
 #include "ActivityModule/OnlinePrizeTable.h"
 #include "ActivityModule/ParamFormat.h"
@@ -24,10 +26,8 @@ namespace {
 
 // The property every player's change watch of each letter-prize module is
 // attached to: changes of no other property reach the module.
-constexpr const char* kAchieveWatchedProperty = "TotalOnlineDays";
-constexpr const char* kDatePrizeWatchedProperty = "LastContinueDays";
-// The attribute-achievement activity that counts changes instead.
-constexpr const char* kCountingActivity = "6002";
+constexpr const char* kAchieveWatchedProperty = AttriAchievePrizeSystem::kWatchedPlayerProperty;
+constexpr const char* kDatePrizeWatchedProperty = DatePrizeSystem::kWatchedPlayerProperty;
 // The highest type the dispatcher knows.
 constexpr int kHighestActivityType = 8;
 // Days listed for a dates text without a readable end day, and at most.
@@ -342,7 +342,7 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
                     "its letter.");
   }
   if (!datePrize) {
-    lines.push_back(std::string("  Activity ") + kCountingActivity +
+    lines.push_back("  Activity " + IntToString(AttriAchievePrizeSystem::kCountingActivityId) +
                     " counts the reported changes instead, and sends the letter when the count "
                     "reaches the target.");
   }

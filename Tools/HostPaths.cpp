@@ -1,4 +1,4 @@
-#include "Host/HostPaths.h"
+#include "Tools/HostPaths.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "Host/Lint.h"
+#include "Tools/Lint.h"
 
 #include <tinyxml.h>
 
@@ -16,9 +16,9 @@
 #include "Host/EffectLog.h"
 #include "Host/HostKernel.h"
 #include "Host/FileKinds.h"
-#include "Host/LotterySimulation.h"
-#include "Host/NumberReading.h"
-#include "Host/ParamExplain.h"
+#include "Tools/LotterySimulation.h"
+#include "Tools/NumberReading.h"
+#include "Tools/ParamExplain.h"
 #include "Interface/IVarList.h"
 #include "Utility/IniFile.h"
 #include "Utility/KernelWrapper.h"

@@ -1,4 +1,4 @@
-#include "Host/LotterySimulation.h"
+#include "Tools/LotterySimulation.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 
 #include "Host/EffectLog.h"
 #include "Host/HostKernel.h"
-#include "Host/NumberReading.h"
+#include "Tools/NumberReading.h"
 #include "Interface/IVarList.h"
 #include "Utility/KernelWrapper.h"
 #include "Utility/Random.h"

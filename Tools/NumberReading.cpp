@@ -1,4 +1,4 @@
-#include "Host/NumberReading.h"
+#include "Tools/NumberReading.h"
 
 #include <cstddef>
 #include <cstdio>

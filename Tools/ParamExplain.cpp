@@ -1,4 +1,4 @@
-#include "Host/ParamExplain.h"
+#include "Tools/ParamExplain.h"
 
 #include <time.h>
 
@@ -16,7 +16,7 @@
 #include "ActivityModule/PrizeLetterActivity.h"
 #include "ActivityModule/RateParameter.h"
 #include "Host/EffectLog.h"
-#include "Host/NumberReading.h"
+#include "Tools/NumberReading.h"
 #include "Utility/CodePage.h"
 #include "Utility/DateTime.h"
 #include "Utility/Text.h"

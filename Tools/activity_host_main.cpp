@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Host/HostPaths.h"
-#include "Host/Lint.h"
-#include "Host/LotterySimulation.h"
+#include "Tools/HostPaths.h"
+#include "Tools/Lint.h"
+#include "Tools/LotterySimulation.h"
 #include "Host/ModuleLibrary.h"
 #include "Host/ScenarioRunner.h"
 #include "Interface/ModuleExports.h"

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Host/Lint.h"
-#include "Host/ParamExplain.h"
+#include "Tools/Lint.h"
+#include "Tools/ParamExplain.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/ToolOutput.h"
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Host/LotterySimulation.h"
+#include "Tools/LotterySimulation.h"
 #include "Utility/Random.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/ToolOutput.h"

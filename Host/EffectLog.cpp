@@ -58,16 +58,18 @@ void EffectLog::Print(const std::string& line) {
 
 std::string FormatText(const char* codePageText) {
   if (codePageText == nullptr || *codePageText == 0) return "\"\"";
-  const WideString wide = MultiByteToWideString(codePageText, kSystemCodePage);
-  const std::string utf8 = wide.empty() ? std::string() : WideToMultiByteString(wide, kUtf8CodePage);
-  if (utf8.empty()) return "\"" + HexEscapedBytes(codePageText) + "\"";
+  bool invalid = false;
+  const WideString wide = MultiByteToWideString(codePageText, kSystemCodePage, &invalid);
+  const std::string utf8 = WideToMultiByteString(wide, kUtf8CodePage);
+  if (invalid || utf8.empty()) return "\"" + HexEscapedBytes(codePageText) + "\"";
   return "\"" + Escape(utf8) + "\"";
 }
 
 std::string FormatWide(const WideChar* text) {
   if (text == nullptr || *text == 0) return "L\"\"";
-  const std::string utf8 = WideToMultiByteString(text, kUtf8CodePage);
-  if (utf8.empty()) return "L\"" + UnitEscapedWide(text) + "\"";
+  bool invalid = false;
+  const std::string utf8 = WideToMultiByteString(text, kUtf8CodePage, &invalid);
+  if (invalid || utf8.empty()) return "L\"" + UnitEscapedWide(text) + "\"";
   return "L\"" + Escape(utf8) + "\"";
 }
 
@@ -116,8 +118,9 @@ std::string FormatList(const ObjectStore& store, const IVarList& list) {
 }
 
 bool Utf8ToWide(const std::string& utf8, WideString& wide) {
-  wide = MultiByteToWideString(utf8, kUtf8CodePage);
-  return !wide.empty() || utf8.empty();
+  bool invalid = false;
+  wide = MultiByteToWideString(utf8.c_str(), kUtf8CodePage, &invalid);
+  return !invalid;
 }
 
 bool Utf8ToCodePage(const std::string& utf8, std::string& codePageText) {

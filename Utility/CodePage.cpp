@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "Utility/PlatformSettings.h"
 
@@ -145,22 +146,130 @@ class Converter {
   iconv_t handle_ = kNoConverter;
 };
 
-enum class Outcome { kDone, kInvalid, kFull };
+enum class Outcome { kDone, kFull };
 
 bool IsHighSurrogate(WideChar unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(WideChar unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Every surrogate is half of a high-low pair.
-bool IsValidUtf16(const WideChar* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (IsHighSurrogate(text[i])) {
-      if (i + 1 >= length || !IsLowSurrogate(text[i + 1])) return false;
-      ++i;
-    } else if (IsLowSurrogate(text[i])) {
-      return false;
+constexpr unsigned kGbkCodePage = 936;
+constexpr WideChar kReplacementCharacter = 0xFFFD;
+constexpr WideChar kReplacementByte = u'?';
+
+// Code page 936 as the platform has it maps the codes that GBK leaves to
+// users (and a few more cells GBK leaves empty) to the Private Use Area,
+// which glibc's GBK refuses. Each area is a block of lead bytes times a run
+// of trail bytes (0x7F is never a trail byte), numbered row by row from its
+// first character.
+struct UserDefinedArea {
+  unsigned char firstLead;
+  unsigned char lastLead;
+  unsigned char firstTrail;
+  unsigned char lastTrail;
+  WideChar first;
+};
+constexpr UserDefinedArea kUserDefinedAreas[] = {
+    // The three user-defined areas.
+    {0xAA, 0xAF, 0xA1, 0xFE, 0xE000},
+    {0xF8, 0xFE, 0xA1, 0xFE, 0xE234},
+    {0xA1, 0xA7, 0x40, 0xA0, 0xE4C6},
+    // The empty cells of the symbol rows and of GBK's last row.
+    {0xA2, 0xA2, 0xAB, 0xB0, 0xE766},
+    {0xA2, 0xA2, 0xE3, 0xE4, 0xE76C},
+    {0xA2, 0xA2, 0xEF, 0xF0, 0xE76E},
+    {0xA2, 0xA2, 0xFD, 0xFE, 0xE770},
+    {0xA4, 0xA4, 0xF4, 0xFE, 0xE772},
+    {0xA5, 0xA5, 0xF7, 0xFE, 0xE77D},
+    {0xA6, 0xA6, 0xB9, 0xC0, 0xE785},
+    {0xA6, 0xA6, 0xD9, 0xDF, 0xE78D},
+    {0xA6, 0xA6, 0xEC, 0xED, 0xE794},
+    {0xA6, 0xA6, 0xF3, 0xF3, 0xE796},
+    {0xA6, 0xA6, 0xF6, 0xFE, 0xE797},
+    {0xA7, 0xA7, 0xC2, 0xD0, 0xE7A0},
+    {0xA7, 0xA7, 0xF2, 0xFE, 0xE7AF},
+    {0xA8, 0xA8, 0x96, 0xA0, 0xE7BC},
+    {0xA8, 0xA8, 0xBC, 0xBC, 0xE7C7},
+    {0xA8, 0xA8, 0xBF, 0xBF, 0xE7C8},
+    {0xA8, 0xA8, 0xC1, 0xC4, 0xE7C9},
+    {0xA8, 0xA8, 0xEA, 0xFE, 0xE7CD},
+    {0xA9, 0xA9, 0x58, 0x58, 0xE7E2},
+    {0xA9, 0xA9, 0x5B, 0x5B, 0xE7E3},
+    {0xA9, 0xA9, 0x5D, 0x5F, 0xE7E4},
+    {0xA9, 0xA9, 0x89, 0x95, 0xE7E7},
+    {0xA9, 0xA9, 0x97, 0xA3, 0xE7F4},
+    {0xA9, 0xA9, 0xF0, 0xFE, 0xE801},
+    {0xD7, 0xD7, 0xFA, 0xFE, 0xE810},
+    {0xFE, 0xFE, 0x50, 0xA0, 0xE815},
+};
+// The single byte 0xFF.
+constexpr unsigned char kGbkLastByte = 0xFF;
+constexpr WideChar kGbkLastByteCharacter = 0xF8F5;
+constexpr unsigned char kNoTrail = 0x7F;
+
+// The trail bytes of one row of an area.
+unsigned RowLength(const UserDefinedArea& area) {
+  const unsigned span = area.lastTrail - area.firstTrail + 1u;
+  return area.firstTrail < kNoTrail && area.lastTrail > kNoTrail ? span - 1 : span;
+}
+
+// The character of a two-byte code in an area; 0 when it is in none.
+WideChar UserDefinedCharacter(unsigned char lead, unsigned char trail) {
+  if (trail == kNoTrail) return 0;
+  for (const UserDefinedArea& area : kUserDefinedAreas) {
+    if (lead < area.firstLead || lead > area.lastLead || trail < area.firstTrail ||
+        trail > area.lastTrail) {
+      continue;
     }
+    const unsigned column = trail - area.firstTrail - (trail > kNoTrail && area.firstTrail < kNoTrail ? 1u : 0u);
+    return static_cast<WideChar>(area.first + (lead - area.firstLead) * RowLength(area) + column);
   }
-  return true;
+  return 0;
+}
+
+// The two bytes of an area's character into bytes; false when it is in none.
+bool UserDefinedCode(WideChar character, unsigned char (&bytes)[2]) {
+  for (const UserDefinedArea& area : kUserDefinedAreas) {
+    const unsigned rowLength = RowLength(area);
+    const unsigned count = (area.lastLead - area.firstLead + 1u) * rowLength;
+    if (character < area.first || character >= area.first + count) continue;
+    const unsigned index = character - area.first;
+    unsigned trail = area.firstTrail + index % rowLength;
+    if (area.firstTrail < kNoTrail && trail >= kNoTrail) ++trail;
+    bytes[0] = static_cast<unsigned char>(area.firstLead + index / rowLength);
+    bytes[1] = static_cast<unsigned char>(trail);
+    return true;
+  }
+  return false;
+}
+
+// The length of the invalid UTF-8 sequence at text (of left bytes, left >=
+// 1): the longest start of a well-formed sequence there, at least one byte,
+// so that each maximal invalid piece becomes one replacement character.
+std::size_t InvalidUtf8Length(const unsigned char* text, std::size_t left) {
+  const unsigned char lead = text[0];
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  std::size_t valid = 1;
+  for (; valid < length && valid < left; ++valid) {
+    if (text[valid] < low || text[valid] > high) break;
+    low = 0x80;
+    high = 0xBF;
+  }
+  // A whole well-formed sequence that the converter still refused.
+  return valid < length ? valid : 1;
 }
 
 // Where a conversion writes. Writing: bytes go to buffer, and a full buffer
@@ -173,6 +282,8 @@ struct Output {
   char* next = buffer;
   std::size_t left = capacity;
   std::size_t measured = 0;
+  // Set when an invalid or incomplete sequence of the input was replaced.
+  bool replacedInvalid = false;
 
   std::size_t Written() const { return static_cast<std::size_t>(next - buffer); }
   // Makes room after iconv reported a full buffer; false when none can be made.
@@ -183,46 +294,118 @@ struct Output {
     left = capacity;
     return true;
   }
+  // Writes bytes that need no conversion; false when they do not fit.
+  bool Put(const void* bytes, std::size_t count) {
+    if (left < count && !MakeRoom()) return false;
+    if (left < count) return false;
+    std::memcpy(next, bytes, count);
+    next += count;
+    left -= count;
+    return true;
+  }
 };
 
-// Runs inputBytes of input through converter into output. With
-// replaceUnconvertible (wide input only, already validated), a character
-// the target code page cannot hold becomes "?", converted like any other
-// character so that stateful code pages stay consistent.
-Outcome Run(iconv_t converter, const char* input, std::size_t inputBytes,
-            bool replaceUnconvertible, Output& output) {
+// One conversion: its handle, the code page on the 8-bit side and the direction.
+struct Conversion {
+  iconv_t handle;
+  unsigned codePage;
+  bool toWide;
+};
+
+// Replaces the 8-bit sequence at in that the converter refused: a code of
+// the platform's code page 936 that glibc lacks becomes its character,
+// anything else one replacement character. False when the output is full.
+bool ReplaceRefusedBytes(const Conversion& conversion, char*& in, std::size_t& inLeft,
+                         Output& output) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+  WideChar character = kReplacementCharacter;
+  std::size_t skip = 1;
+  if (conversion.codePage == kGbkCodePage) {
+    if (bytes[0] == kGbkLastByte) {
+      character = kGbkLastByteCharacter;
+    } else if (inLeft >= 2) {
+      const WideChar userDefined = UserDefinedCharacter(bytes[0], bytes[1]);
+      if (userDefined != 0) {
+        character = userDefined;
+        skip = 2;
+      }
+    }
+  } else if (conversion.codePage == kUtf8CodePage) {
+    skip = InvalidUtf8Length(bytes, inLeft);
+  }
+  if (character == kReplacementCharacter) output.replacedInvalid = true;
+  if (!output.Put(&character, sizeof(character))) return false;
+  in += skip;
+  inLeft -= skip;
+  return true;
+}
+
+// Replaces the wide character at in that the converter refused: a Private
+// Use Area character of code page 936 becomes its code; a character the
+// code page cannot hold (one for a surrogate pair) and a lone surrogate
+// become "?", converted like any other character so that stateful code
+// pages stay consistent. False when the output is full.
+bool ReplaceRefusedUnits(const Conversion& conversion, char*& in, std::size_t& inLeft,
+                         Output& output) {
+  WideChar unit = 0;
+  std::memcpy(&unit, in, sizeof(unit));
+  std::size_t skip = sizeof(WideChar);
+  if (conversion.codePage == kGbkCodePage) {
+    unsigned char code[2] = {kGbkLastByte, 0};
+    const std::size_t length =
+        unit == kGbkLastByteCharacter ? 1 : UserDefinedCode(unit, code) ? 2 : 0;
+    if (length != 0) {
+      if (!output.Put(code, length)) return false;
+      in += skip;
+      inLeft -= skip;
+      return true;
+    }
+  }
+  if (IsHighSurrogate(unit) && inLeft >= 2 * sizeof(WideChar)) {
+    WideChar low = 0;
+    std::memcpy(&low, in + sizeof(WideChar), sizeof(low));
+    if (IsLowSurrogate(low)) skip = 2 * sizeof(WideChar);
+  }
+  if (skip == sizeof(WideChar) && (IsHighSurrogate(unit) || IsLowSurrogate(unit))) {
+    output.replacedInvalid = true;
+  }
+  const WideChar replacement = kReplacementByte;
+  char* replacementIn = const_cast<char*>(reinterpret_cast<const char*>(&replacement));
+  std::size_t replacementLeft = sizeof(replacement);
+  while (iconv(conversion.handle, &replacementIn, &replacementLeft, &output.next, &output.left) ==
+         static_cast<std::size_t>(-1)) {
+    if (errno != E2BIG) break;  // a code page without "?": the character is dropped
+    if (!output.MakeRoom()) return false;
+  }
+  in += skip;
+  inLeft -= skip;
+  return true;
+}
+
+// Runs inputBytes of input through the conversion into output; whatever the
+// converter refuses is replaced, and the conversion goes on after it.
+Outcome Run(const Conversion& conversion, const char* input, std::size_t inputBytes,
+            Output& output) {
   char* in = const_cast<char*>(input);
   std::size_t inLeft = inputBytes;
   while (inLeft > 0) {
-    if (iconv(converter, &in, &inLeft, &output.next, &output.left) != static_cast<std::size_t>(-1)) {
+    if (iconv(conversion.handle, &in, &inLeft, &output.next, &output.left) !=
+        static_cast<std::size_t>(-1)) {
       continue;
     }
     if (errno == E2BIG) {
       if (!output.MakeRoom()) return Outcome::kFull;
-    } else if (errno == EILSEQ && replaceUnconvertible) {
-      WideChar unit = 0;
-      std::memcpy(&unit, in, sizeof(unit));
-      // A surrogate pair is one character; validation guarantees the low half.
-      const std::size_t skip = IsHighSurrogate(unit) ? 2 * sizeof(WideChar) : sizeof(WideChar);
-      const WideChar replacement = u'?';
-      char* replacementIn = const_cast<char*>(reinterpret_cast<const char*>(&replacement));
-      std::size_t replacementLeft = sizeof(replacement);
-      while (iconv(converter, &replacementIn, &replacementLeft, &output.next, &output.left) ==
-             static_cast<std::size_t>(-1)) {
-        if (errno != E2BIG) return Outcome::kInvalid;
-        if (!output.MakeRoom()) return Outcome::kFull;
-      }
-      in += skip;
-      inLeft -= skip;
-    } else {
-      // An invalid or incomplete sequence in the input.
-      return Outcome::kInvalid;
+      continue;
     }
+    // An invalid sequence (EILSEQ) or one cut off by the end (EINVAL).
+    const bool room = conversion.toWide ? ReplaceRefusedBytes(conversion, in, inLeft, output)
+                                        : ReplaceRefusedUnits(conversion, in, inLeft, output);
+    if (!room) return Outcome::kFull;
   }
   // The sequence that returns a stateful code page to its initial state.
-  while (iconv(converter, nullptr, nullptr, &output.next, &output.left) ==
+  while (iconv(conversion.handle, nullptr, nullptr, &output.next, &output.left) ==
          static_cast<std::size_t>(-1)) {
-    if (errno != E2BIG) return Outcome::kInvalid;
+    if (errno != E2BIG) break;
     if (!output.MakeRoom()) return Outcome::kFull;
   }
   output.measured += output.Written();
@@ -230,73 +413,78 @@ Outcome Run(iconv_t converter, const char* input, std::size_t inputBytes,
 }
 
 // The long path: measures the result, then converts into a result of
-// exactly that size. Empty on failure.
+// exactly that size.
 template <typename Result>
-Result ConvertMeasured(Converter& converter, const char* input, std::size_t inputBytes,
-                       bool replaceUnconvertible) {
+Result ConvertMeasured(Converter& converter, const Conversion& conversion, const char* input,
+                       std::size_t inputBytes, bool* replacedInvalid) {
   using Unit = typename Result::value_type;
   char scratch[kMeasureBytes];
   Output measure{scratch, sizeof(scratch), true};
-  if (Run(converter.Handle(), input, inputBytes, replaceUnconvertible, measure) !=
-      Outcome::kDone) {
-    return Result();
-  }
+  Run(conversion, input, inputBytes, measure);  // measuring never runs out of room
+  if (replacedInvalid != nullptr) *replacedInvalid = measure.replacedInvalid;
   converter.Reset();
   Result result(measure.measured / sizeof(Unit), Unit());
   Output write{reinterpret_cast<char*>(result.data()), measure.measured, false};
-  if (Run(converter.Handle(), input, inputBytes, replaceUnconvertible, write) != Outcome::kDone) {
-    return Result();
-  }
+  Run(conversion, input, inputBytes, write);
   result.resize(write.Written() / sizeof(Unit));
   return result;
 }
 
+// Converts inputBytes of input (more than none) from or to the code page.
+template <typename Result>
+Result Convert(const char* input, std::size_t inputBytes, unsigned codePage,
+               bool* replacedInvalid) {
+  using Unit = typename Result::value_type;
+  constexpr bool toWide = std::is_same_v<Result, WideString>;
+  const unsigned resolved = ResolveCodePage(codePage);
+  Converter converter(resolved, toWide);
+  if (!converter.IsOpen()) return Result();
+  const Conversion conversion{converter.Handle(), resolved, toWide};
+  if (inputBytes / (toWide ? 1 : sizeof(WideChar)) < kShortInputUnits) {
+    // Fewer than 256 units: 256 wide characters or 512 bytes hold the
+    // result in any code page of at most two bytes a character.
+    Unit buffer[toWide ? kShortWideChars : kShortBytes];
+    Output output{reinterpret_cast<char*>(buffer), sizeof(buffer), false};
+    if (Run(conversion, input, inputBytes, output) == Outcome::kDone) {
+      if (replacedInvalid != nullptr) *replacedInvalid = output.replacedInvalid;
+      return Result(buffer, output.Written() / sizeof(Unit));
+    }
+    // A code page of more than two bytes a character (UTF-8, GB18030) can
+    // outgrow the fixed buffer; the text is then converted in full on the
+    // long path rather than cut short.
+    converter.Reset();
+  }
+  return ConvertMeasured<Result>(converter, conversion, input, inputBytes, replacedInvalid);
+}
+
 }  // namespace
 
-WideString MultiByteToWideString(const char* text, unsigned codePage) {
+WideString MultiByteToWideString(const char* text, unsigned codePage, bool* replacedInvalid) {
+  if (replacedInvalid != nullptr) *replacedInvalid = false;
   if (text == nullptr || *text == '\0') return WideString();
-  Converter converter(ResolveCodePage(codePage), true);
-  if (!converter.IsOpen()) return WideString();
-  const std::size_t length = std::strlen(text);
-  if (length < kShortInputUnits) {
-    WideChar buffer[kShortWideChars];
-    Output output{reinterpret_cast<char*>(buffer), sizeof(buffer), false};
-    switch (Run(converter.Handle(), text, length, false, output)) {
-      case Outcome::kDone: return WideString(buffer, output.Written() / sizeof(WideChar));
-      case Outcome::kInvalid: return WideString();
-      case Outcome::kFull: converter.Reset(); break;
-    }
-  }
-  return ConvertMeasured<WideString>(converter, text, length, false);
+  return Convert<WideString>(text, std::strlen(text), codePage, replacedInvalid);
+}
+
+WideString MultiByteToWideString(const char* text, unsigned codePage) {
+  return MultiByteToWideString(text, codePage, nullptr);
 }
 
 WideString MultiByteToWideString(const std::string& text, unsigned codePage) {
-  return MultiByteToWideString(text.c_str(), codePage);
+  return MultiByteToWideString(text.c_str(), codePage, nullptr);
+}
+
+std::string WideToMultiByteString(const WideChar* text, unsigned codePage, bool* replacedInvalid) {
+  if (replacedInvalid != nullptr) *replacedInvalid = false;
+  if (text == nullptr || *text == u'\0') return std::string();
+  const std::size_t length = std::char_traits<WideChar>::length(text);
+  return Convert<std::string>(reinterpret_cast<const char*>(text), length * sizeof(WideChar),
+                              codePage, replacedInvalid);
 }
 
 std::string WideToMultiByteString(const WideChar* text, unsigned codePage) {
-  if (text == nullptr || *text == u'\0') return std::string();
-  const std::size_t length = std::char_traits<WideChar>::length(text);
-  if (!IsValidUtf16(text, length)) return std::string();
-  Converter converter(ResolveCodePage(codePage), false);
-  if (!converter.IsOpen()) return std::string();
-  const char* input = reinterpret_cast<const char*>(text);
-  const std::size_t inputBytes = length * sizeof(WideChar);
-  if (length < kShortInputUnits) {
-    char buffer[kShortBytes];
-    Output output{buffer, sizeof(buffer), false};
-    switch (Run(converter.Handle(), input, inputBytes, true, output)) {
-      case Outcome::kDone: return std::string(buffer, output.Written());
-      case Outcome::kInvalid: return std::string();
-      // A code page of more than two bytes per character (UTF-8, GB18030)
-      // can outgrow the fixed buffer; the text is then converted in full
-      // on the long path rather than cut short.
-      case Outcome::kFull: converter.Reset(); break;
-    }
-  }
-  return ConvertMeasured<std::string>(converter, input, inputBytes, true);
+  return WideToMultiByteString(text, codePage, nullptr);
 }
 
 std::string WideToMultiByteString(const WideString& text, unsigned codePage) {
-  return WideToMultiByteString(text.c_str(), codePage);
+  return WideToMultiByteString(text.c_str(), codePage, nullptr);
 }

@@ -5,6 +5,13 @@
 // Texts of fewer than 256 units allocate nothing but the result; longer ones
 // are measured and converted into a result of exactly that size. Results are
 // never cut short. An unknown code page gives the empty result.
+//
+// Nothing is lost for one bad piece: each invalid or incomplete byte
+// sequence becomes U+FFFD in wide output, and each lone surrogate "?" in
+// 8-bit output; the rest of the text is kept. Code page 936 is the
+// platform's: besides GBK it holds the user-defined areas and the other
+// codes it maps to the Private Use Area (A140 is U+E4C6, AAA1 U+E000), and
+// the byte 0xFF (U+F8F5), both ways.
 #pragma once
 
 #include <string>
@@ -15,10 +22,17 @@ inline constexpr unsigned kSystemCodePage = 0;
 inline constexpr unsigned kUtf8CodePage = 65001;
 
 // The whole NUL-terminated text (a string up to its first NUL); empty when
-// the conversion fails (an invalid or incomplete sequence) or text is null.
+// text is null.
 WideString MultiByteToWideString(const char* text, unsigned codePage);
 WideString MultiByteToWideString(const std::string& text, unsigned codePage);
 // Characters the code page cannot hold become "?" (one for a surrogate
-// pair); empty when the conversion fails (a lone surrogate) or text is null.
+// pair); empty when text is null.
 std::string WideToMultiByteString(const WideChar* text, unsigned codePage);
 std::string WideToMultiByteString(const WideString& text, unsigned codePage);
+
+// The same conversions, telling whether the text held an invalid or
+// incomplete sequence (a lone surrogate) that was replaced: for readers
+// that must tell a text from its replacement, such as the reference host
+// showing the bytes it was given. replacedInvalid may be null.
+WideString MultiByteToWideString(const char* text, unsigned codePage, bool* replacedInvalid);
+std::string WideToMultiByteString(const WideChar* text, unsigned codePage, bool* replacedInvalid);

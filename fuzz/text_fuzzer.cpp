@@ -155,11 +155,20 @@ Text Repeated(const Text& text, std::size_t atLeast) {
   return repeated;
 }
 
-// 8-bit text valid in the code page converts to wide text and back to itself.
+// 8-bit text valid in the code page converts to wide text and back to
+// itself; in text that is not, each bad piece became U+FFFD and the rest
+// was kept.
 void CheckFromCodePage(const std::string& bytes, unsigned codePage) {
   const std::string text = bytes.substr(0, bytes.find('\0'));
-  const WideString wide = MultiByteToWideString(text, codePage);
-  if (wide.empty()) return;  // empty, or no text of the code page
+  bool replaced = false;
+  const WideString wide = MultiByteToWideString(text.c_str(), codePage, &replaced);
+  FUZZ_CHECK(wide.empty() == text.empty(), "a text converts to a text");
+  if (replaced) {
+    FUZZ_CHECK(wide.find(u'\uFFFD') != WideString::npos, "a replaced piece is U+FFFD");
+    FUZZ_CHECK(wide.size() <= text.size(), "one unit at most per byte");
+    return;
+  }
+  if (wide.empty()) return;
   FUZZ_CHECK(WideToMultiByteString(wide, codePage) == text, "code page -> wide -> code page");
   // The measured path for long texts gives what the short one gives.
   if (text.size() < 256) {
@@ -171,10 +180,14 @@ void CheckFromCodePage(const std::string& bytes, unsigned codePage) {
 }
 
 // Wide text converts to the code page and back to itself, unless the code
-// page lacks one of its characters (which became "?").
+// page lacks one of its characters or it holds a lone surrogate (which
+// became "?").
 void CheckToCodePage(const WideString& wide, unsigned codePage) {
-  const std::string text = WideToMultiByteString(wide, codePage);
-  if (text.empty()) return;  // empty, or no valid UTF-16
+  bool replaced = false;
+  const std::string text = WideToMultiByteString(wide.c_str(), codePage, &replaced);
+  FUZZ_CHECK(text.empty() == wide.empty(), "a text converts to a text");
+  // A lone surrogate at either end could pair up in the repeated text.
+  if (text.empty() || replaced) return;
   const auto questionMarks = [](const auto& t) {
     std::size_t n = 0;
     for (const auto c : t) n += c == '?' ? 1 : 0;

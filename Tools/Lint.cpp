@@ -525,9 +525,11 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
 // ---------------------------------------------------------------------------
 // Class files
 
-std::string AttributeText(const TiXmlElement& element, const char* name) {
-  const char* value = element.Attribute(name);
-  return value != nullptr ? value : "";
+// An attribute's text as the loader hands it to the kernel; "" when absent.
+std::string AttributeText(const ClassFile& file, const TiXmlElement& element, const char* name) {
+  std::string text;
+  file.Attribute(element, name, text);
+  return text;
 }
 
 // Warns of the child elements of parent that the loader does not read.
@@ -542,13 +544,14 @@ void WarnUnreadChildren(const TiXmlNode& parent, const char* parentName, const c
 }
 
 // An element's type attribute as the loader reads it; true when it names a type.
-bool CheckTypeName(const TiXmlElement& element, const std::string& what, FileFindings& findings) {
-  const char* type = element.Attribute("Type");
-  if (type == nullptr) {
+bool CheckTypeName(const ClassFile& file, const TiXmlElement& element, const std::string& what,
+                   FileFindings& findings) {
+  std::string type;
+  if (!file.Attribute(element, "Type", type)) {
     findings.Error(element.Row(), what + " has no Type: it is declared without a type");
     return false;
   }
-  if (ClassTypeCode(type) == 0) {
+  if (ClassTypeCode(type.c_str()) == 0) {
     findings.Error(element.Row(), what + ": unknown type name " + Quoted(type) +
                                       ": it is declared without a type");
     return false;
@@ -556,20 +559,21 @@ bool CheckTypeName(const TiXmlElement& element, const std::string& what, FileFin
   return true;
 }
 
-void LintProperties(const TiXmlNode& root, FileFindings& findings) {
+void LintProperties(const ClassFile& file, const TiXmlNode& root, FileFindings& findings) {
   const TiXmlNode* properties = root.FirstChild(kPropertiesElement);
   if (properties == nullptr) return;
   WarnUnreadChildren(*properties, kPropertiesElement, kPropertyElement, findings);
   std::set<std::string> seen;
   for (const TiXmlElement* property = properties->FirstChildElement(kPropertyElement);
        property != nullptr; property = property->NextSiblingElement(kPropertyElement)) {
-    const char* id = property->Attribute("Id");
-    if (id == nullptr) {
+    std::string id;
+    const bool hasId = file.Attribute(*property, "Id", id);
+    if (!hasId) {
       findings.Error(property->Row(), "a <Property> without Id is declared with an empty name");
     }
-    const std::string what = "property " + Quoted(AttributeText(*property, "Id"));
-    CheckTypeName(*property, what, findings);
-    if (id != nullptr && !seen.insert(id).second) {
+    const std::string what = "property " + Quoted(id);
+    CheckTypeName(file, *property, what, findings);
+    if (hasId && !seen.insert(id).second) {
       findings.Warning(property->Row(), what +
                                             " is declared again: a host refuses the second "
                                             "declaration");
@@ -577,13 +581,13 @@ void LintProperties(const TiXmlNode& root, FileFindings& findings) {
   }
 }
 
-void LintRecords(const TiXmlNode& root, FileFindings& findings) {
+void LintRecords(const ClassFile& file, const TiXmlNode& root, FileFindings& findings) {
   const TiXmlNode* records = root.FirstChild(kRecordsElement);
   if (records == nullptr) return;
   WarnUnreadChildren(*records, kRecordsElement, kRecordElement, findings);
   for (const TiXmlElement* record = records->FirstChildElement(kRecordElement); record != nullptr;
        record = record->NextSiblingElement(kRecordElement)) {
-    const std::string what = "record " + Quoted(AttributeText(*record, "Id"));
+    const std::string what = "record " + Quoted(AttributeText(file, *record, "Id"));
     bool sized = true;
     int cols = 0;
     for (const char* size : {"Cols", "MaxRows"}) {
@@ -606,7 +610,7 @@ void LintRecords(const TiXmlNode& root, FileFindings& findings) {
     for (const TiXmlElement* columnElement = record->FirstChildElement(kColumnElement);
          columnElement != nullptr;
          columnElement = columnElement->NextSiblingElement(kColumnElement), ++column) {
-      CheckTypeName(*columnElement, "column " + IntToString(column) + " of " + what, findings);
+      CheckTypeName(file, *columnElement, "column " + IntToString(column) + " of " + what, findings);
       if (sized && column == cols) {
         findings.Warning(columnElement->Row(), what + " has more <Column> elements than its Cols " +
                                                    IntToString(cols) +
@@ -672,29 +676,26 @@ void LintClassFile(const std::string& resourceDir, const ClassFileCheck& check,
                           "\" gets none of the declarations it needs for " + check.user);
     return;
   }
+  // Read as the class loader reads it, refusals and all.
+  const ClassFile file = ReadClassFile(contents);
+  switch (file.Reading()) {
+    case ClassFileReading::kRead:
+      break;
+    case ClassFileReading::kReadByteForByte:
+      findings.Warning(file.ErrorRow(), file.Problem());
+      break;
+    case ClassFileReading::kTooDeep:
+    case ClassFileReading::kTooManyAttributes:
+      findings.Error(0, file.Problem() + ": the class loader refuses the file");
+      return;
+    case ClassFileReading::kUnparsable:
+      findings.Error(file.ErrorRow(), file.Problem() + "; the class \"" + check.className +
+                                          "\" gets none of its declarations");
+      return;
+  }
   const int classIndex = kernel.Objects().AddClass(check.className);
-  const bool loaded = OnCreateClassFromXml(&kernel, classIndex, check.path) == 1;
-
-  const std::string text = ClassFileText(contents);
-  const XmlShape shape = MeasureXmlShape(text.c_str(), kMaxElementDepth);
-  if (shape.depth > kMaxElementDepth || shape.mostAttributes > kMaxAttributes) {
-    findings.Error(0, shape.depth > kMaxElementDepth
-                          ? "elements nest deeper than " + IntToString(kMaxElementDepth) +
-                                ": the class loader refuses the file"
-                          : "an element has " + IntToString(shape.mostAttributes) +
-                                " attributes, more than " + IntToString(kMaxAttributes) +
-                                ": the class loader refuses the file");
-    return;
-  }
-  TiXmlDocument document;
-  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-  if (!loaded || document.Error()) {
-    const std::string reason = document.Error() ? std::string(": ") + document.ErrorDesc() : "";
-    findings.Error(document.Error() ? document.ErrorRow() : 0,
-                   "does not parse" + reason + "; the class \"" + check.className +
-                       "\" gets none of its declarations");
-    return;
-  }
+  DeclareClassFile(&kernel, classIndex, check.path, file);
+  const TiXmlDocument& document = file.Document();
   const TiXmlNode* root = document.FirstChild(kRootElement);
   if (root == nullptr) {
     findings.Error(0, "has no <Object> element: it declares nothing");
@@ -710,8 +711,8 @@ void LintClassFile(const std::string& resourceDir, const ClassFileCheck& check,
       findings.Warning(child->Row(), "a second <" + name + "> is not read: only the first is");
     }
   }
-  LintProperties(*root, findings);
-  LintRecords(*root, findings);
+  LintProperties(file, *root, findings);
+  LintRecords(file, *root, findings);
   if (const ClassDecl* decl = kernel.Objects().GetClass(classIndex)) {
     LintDeclarations(check, *decl, rootLine, findings, prizeListCapacity);
   }

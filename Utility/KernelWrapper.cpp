@@ -36,10 +36,11 @@ std::string Gbk(const char* utf8Text) {
   return WideToMultiByteString(MultiByteToWideString(utf8Text, kUtf8CodePage), kReportCodePage);
 }
 
-// An attribute's text; "" when absent.
-const char* TextAttribute(const TiXmlElement& element, const char* name) {
-  const char* value = element.Attribute(name);
-  return value != nullptr ? value : "";
+// An attribute's text as the kernel receives it; "" when absent.
+std::string KernelText(const ClassFile& file, const TiXmlElement& element, const char* name) {
+  std::string text;
+  file.Attribute(element, name, text);
+  return text;
 }
 
 // "true" or "1" in any case; everything else, absence included, is false.
@@ -56,12 +57,14 @@ bool IntAttribute(const TiXmlElement& element, const char* name, int* value) {
 }
 
 // ---------------------------------------------------------------------------
-// Shape pre-scan. It reads the document the way TinyXML's byte-wise
-// (legacy) parser does, with the same character classes, and answers the
-// deepest element nesting the parser would reach (an element counts one
-// level, with or without content) and the most attributes it would read on
-// one element. Where the parser stops with an error the scan stops too:
-// nothing after that point is parsed.
+// Shape pre-scan. It reads the document the way TinyXML's parser does, with
+// the same character classes, and answers the deepest element nesting the
+// parser would reach (an element counts one level, with or without content)
+// and the most attributes it would read on one element. Where the parser
+// stops with an error the scan stops too: nothing after that point is
+// parsed. TinyXML reads valid UTF-8 as it reads bytes (no byte of a
+// multi-byte character is markup), except that it skips U+FEFF, U+FFFE and
+// U+FFFF wherever it skips white space.
 
 bool XmlSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0 || c == '\n' || c == '\r';
@@ -74,10 +77,6 @@ bool XmlNameChar(char c) {
   const unsigned char byte = static_cast<unsigned char>(c);
   return (byte < 127 ? std::isalnum(byte) != 0 : true) || c == '_' || c == '-' || c == '.' ||
          c == ':';
-}
-const char* SkipXmlSpace(const char* p) {
-  while (*p != '\0' && XmlSpace(*p)) ++p;
-  return p;
 }
 const char* SkipXmlName(const char* p) {
   while (*p != '\0' && XmlNameChar(*p)) ++p;
@@ -97,6 +96,28 @@ bool StartsWithNoCase(const char* p, const char* tag) {
     }
   }
   return true;
+}
+// Past one of the characters the UTF-8 parser takes for white space at p;
+// p itself when there is none.
+const char* PastUtf8Space(const char* p) {
+  if (*p != '\xEF') return p;
+  if (StartsWith(p, "\xEF\xBB\xBF") || StartsWith(p, "\xEF\xBF\xBE") ||
+      StartsWith(p, "\xEF\xBF\xBF")) {
+    return p + 3;
+  }
+  return p;
+}
+const char* SkipXmlSpace(const char* p, bool utf8) {
+  while (*p != '\0') {
+    if (XmlSpace(*p)) {
+      ++p;
+    } else if (const char* past = utf8 ? PastUtf8Space(p) : p; past != p) {
+      p = past;
+    } else {
+      break;
+    }
+  }
+  return p;
 }
 // Just past the first occurrence of tag at or after p; null when there is none.
 const char* PastNext(const char* p, const char* tag) {
@@ -131,11 +152,11 @@ const char* SkipEntity(const char* p) {
 
 // An attribute from its name on: name, "=", a quoted or bare value. Answers
 // the text after it, or null where the parser fails.
-const char* ScanAttribute(const char* p) {
+const char* ScanAttribute(const char* p, bool utf8) {
   if (!XmlNameStart(*p)) return nullptr;
-  p = SkipXmlSpace(SkipXmlName(p));
+  p = SkipXmlSpace(SkipXmlName(p), utf8);
   if (*p != '=') return nullptr;
-  p = SkipXmlSpace(p + 1);
+  p = SkipXmlSpace(p + 1, utf8);
   if (*p == '\0') return nullptr;
   if (*p == '\'' || *p == '"') {
     const char quote = *p++;
@@ -153,14 +174,14 @@ const char* ScanAttribute(const char* p) {
 }
 
 // The rest of an "<?xml" declaration; the text after it, or null.
-const char* ScanDeclaration(const char* p) {
+const char* ScanDeclaration(const char* p, bool utf8) {
   while (*p != '\0') {
     if (*p == '>') return p + 1;
-    p = SkipXmlSpace(p);
+    p = SkipXmlSpace(p, utf8);
     if (*p == '\0') return nullptr;
     if (StartsWithNoCase(p, "version") || StartsWithNoCase(p, "encoding") ||
         StartsWithNoCase(p, "standalone")) {
-      p = ScanAttribute(p);
+      p = ScanAttribute(p, utf8);
       if (p == nullptr) return nullptr;
     } else {
       while (*p != '\0' && *p != '>' && !XmlSpace(*p)) ++p;
@@ -169,14 +190,18 @@ const char* ScanDeclaration(const char* p) {
   return nullptr;
 }
 
-// An element's start tag from its name on. Answers the text after the tag
+// An element's start tag after its "<". Answers the text after the tag
 // (null where the parser fails), whether the element has content and how
 // many attributes it has.
-const char* ScanStartTag(const char* p, bool* hasContent, int* attributes) {
-  p = SkipXmlName(p);
+const char* ScanStartTag(const char* p, bool utf8, bool* hasContent, int* attributes) {
   *attributes = 0;
+  // The UTF-8 parser skips white space before the name (the byte-wise one
+  // has none there), which must then start like a name.
+  p = SkipXmlSpace(p, utf8);
+  if (!XmlNameStart(*p)) return nullptr;
+  p = SkipXmlName(p);
   while (true) {
-    p = SkipXmlSpace(p);
+    p = SkipXmlSpace(p, utf8);
     if (*p == '\0') return nullptr;
     if (*p == '/') {
       if (*(p + 1) != '>') return nullptr;
@@ -187,7 +212,7 @@ const char* ScanStartTag(const char* p, bool* hasContent, int* attributes) {
       *hasContent = true;
       return p + 1;
     }
-    p = ScanAttribute(p);
+    p = ScanAttribute(p, utf8);
     if (p == nullptr) return nullptr;
     ++*attributes;
   }
@@ -195,7 +220,7 @@ const char* ScanStartTag(const char* p, bool* hasContent, int* attributes) {
 
 }  // namespace
 
-XmlShape MeasureXmlShape(const char* p, int depthLimit) {
+XmlShape MeasureXmlShape(const char* p, int depthLimit, bool utf8) {
   XmlShape shape;
   if (p == nullptr) return shape;
   int open = 0;  // elements whose content is being read
@@ -203,7 +228,12 @@ XmlShape MeasureXmlShape(const char* p, int depthLimit) {
     if (*p != '<') {
       // Outside every element the parser reads nodes only: text ends the
       // document there.
-      if (open == 0 && !XmlSpace(*p)) break;
+      if (open == 0) {
+        const char* past = SkipXmlSpace(p, utf8);
+        if (past == p) break;
+        p = past;
+        continue;
+      }
       p = *p == '&' ? SkipEntity(p) : p + 1;
     } else if (open > 0 && StartsWith(p, "</")) {
       // The end tag of the innermost open element. (The parser fails on an
@@ -211,7 +241,7 @@ XmlShape MeasureXmlShape(const char* p, int depthLimit) {
       --open;
       p = PastNext(p + 2, ">");
     } else if (StartsWithNoCase(p, "<?xml")) {
-      p = ScanDeclaration(p + 5);
+      p = ScanDeclaration(p + 5, utf8);
     } else if (StartsWith(p, "<!--")) {
       p = PastNext(p + 4, "-->");
     } else if (StartsWith(p, "<![CDATA[")) {
@@ -224,7 +254,7 @@ XmlShape MeasureXmlShape(const char* p, int depthLimit) {
       if (shape.depth > depthLimit) break;
       bool hasContent = false;
       int attributes = 0;
-      p = ScanStartTag(p + 1, &hasContent, &attributes);
+      p = ScanStartTag(p + 1, utf8, &hasContent, &attributes);
       if (attributes > shape.mostAttributes) shape.mostAttributes = attributes;
       if (p != nullptr && hasContent) ++open;
     }
@@ -250,29 +280,20 @@ std::string ClassFileText(const std::string& contents) {
 
 namespace {
 
-// Reads the resource file into text as the parser wants it. False when the
-// file cannot be read.
-bool ReadClassFile(IKernel* kernel, const char* xmlPath, std::string& text) {
-  std::string contents;
-  if (!ReadResourceFile(ResourceFilePath(kernel, xmlPath), contents)) return false;
-  text = ClassFileText(contents);
-  return true;
-}
-
 void DeclareProperties(IKernel* kernel, int classIndex, const char* xmlPath,
-                       const TiXmlNode& root) {
+                       const ClassFile& file, const TiXmlNode& root) {
   const TiXmlNode* properties = root.FirstChild(kPropertiesElement);
   if (properties == nullptr) return;
   const TiXmlNode* first = properties->FirstChild(kPropertyElement);
   for (const TiXmlElement* property = first != nullptr ? first->ToElement() : nullptr;
        property != nullptr; property = property->NextSiblingElement(kPropertyElement)) {
     // Without an "Id" the kernel is asked for the empty name, never a null one.
-    const char* id = TextAttribute(*property, "Id");
+    const std::string id = KernelText(file, *property, "Id");
     const bool declared = AddClassProperty(
-        kernel, classIndex, id, ClassTypeCode(property->Attribute("Type")),
+        kernel, classIndex, id.c_str(), ClassTypeCode(property->Attribute("Type")),
         BoolAttribute(*property, "Save"), BoolAttribute(*property, "Col"),
         BoolAttribute(*property, "Xml"), BoolAttribute(*property, "Public"),
-        BoolAttribute(*property, "Private"), TextAttribute(*property, "Description"));
+        BoolAttribute(*property, "Private"), KernelText(file, *property, "Description").c_str());
     if (!declared) {
       ReportProblem(kernel, Gbk(kPropertyRefusedText) + xmlPath + kPropertyIdText + id,
                     kReportSource, kPropertyRefusedLine);
@@ -280,13 +301,15 @@ void DeclareProperties(IKernel* kernel, int classIndex, const char* xmlPath,
   }
 }
 
-void DeclareRecords(IKernel* kernel, int classIndex, const char* xmlPath, const TiXmlNode& root) {
+void DeclareRecords(IKernel* kernel, int classIndex, const char* xmlPath, const ClassFile& file,
+                    const TiXmlNode& root) {
   const TiXmlNode* records = root.FirstChild(kRecordsElement);
   if (records == nullptr) return;
   const TiXmlNode* first = records->FirstChild(kRecordElement);
   for (const TiXmlElement* record = first != nullptr ? first->ToElement() : nullptr;
        record != nullptr; record = record->NextSiblingElement(kRecordElement)) {
-    const char* id = TextAttribute(*record, "Id");
+    const std::string recordId = KernelText(file, *record, "Id");
+    const char* id = recordId.c_str();
     int cols = 0;
     int maxRows = 0;
     if (!IntAttribute(*record, "Cols", &cols) || !IntAttribute(*record, "MaxRows", &maxRows)) {
@@ -320,6 +343,146 @@ void DeclareRecords(IKernel* kernel, int classIndex, const char* xmlPath, const 
 }
 
 }  // namespace
+
+namespace {
+
+bool IsUtf8EncodingName(const char* name) {
+  return *name == '\0' || StartsWithNoCase(name, "UTF-8") || StartsWithNoCase(name, "UTF8");
+}
+
+// Whether TinyXML detects UTF-8 in text (contents after ClassFileText;
+// byteOrderMark: the contents began with one): after a byte-order mark, or
+// from the first "<?xml" declaration, which counts when it comes before the
+// root element. Comments and other markup may precede it.
+bool DetectsUtf8(const std::string& text, bool byteOrderMark) {
+  if (byteOrderMark) return true;
+  const char* p = text.c_str();
+  while (p != nullptr) {
+    p = SkipXmlSpace(p, false);
+    if (*p != '<') return false;
+    if (StartsWithNoCase(p, "<?xml")) {
+      // The declaration as the parser reads it, entities and all.
+      TiXmlDeclaration declaration;
+      declaration.Parse(p, nullptr, TIXML_ENCODING_UNKNOWN);
+      return IsUtf8EncodingName(declaration.Encoding());
+    }
+    if (StartsWith(p, "<!--")) {
+      p = PastNext(p + 4, "-->");
+    } else if (StartsWith(p, "<![CDATA[")) {
+      p = PastNext(p + 9, "]]>");
+    } else if (StartsWith(p, "<!") || !XmlNameStart(*(p + 1))) {
+      p = PastNext(p + 1, ">");
+    } else {
+      return false;  // the root element, read before any declaration
+    }
+  }
+  return false;
+}
+
+// TinyXML's own words for a failed parse, with its line when it has one.
+std::string ParseFailure(const TiXmlDocument& document) {
+  const std::string description = document.ErrorDesc();
+  if (document.ErrorRow() <= 0) return description;
+  return description + " (line " + IntToString(document.ErrorRow()) + ")";
+}
+
+// The report lines of a file refused or read byte for byte.
+constexpr int kTooDeepLine = 150;
+constexpr int kTooManyAttributesLine = 151;
+constexpr int kUnparsableLine = 152;
+constexpr int kReadByteForByteLine = 153;
+constexpr const char* kReadByteForByteText = "OnCreateClassFromXml: xml=";
+
+}  // namespace
+
+ClassFile::ClassFile() = default;
+ClassFile::~ClassFile() = default;
+ClassFile::ClassFile(ClassFile&&) noexcept = default;
+ClassFile& ClassFile::operator=(ClassFile&&) noexcept = default;
+
+bool ClassFile::Attribute(const TiXmlElement& element, const char* name, std::string& text) const {
+  const char* value = element.Attribute(name);
+  if (value == nullptr) return false;
+  text = utf8_ ? WideToMultiByteString(MultiByteToWideString(value, kUtf8CodePage), kSystemCodePage)
+               : std::string(value);
+  return true;
+}
+
+ClassFile ReadClassFile(const std::string& contents) {
+  ClassFile file;
+  const std::string text = ClassFileText(contents);
+  const bool declaredUtf8 = DetectsUtf8(text, contents.compare(0, 3, "\xEF\xBB\xBF") == 0);
+  // TinyXML's UTF-8 reading steps over a multi-byte character by its first
+  // byte alone and can run past the end of text that is no UTF-8; such text
+  // is read byte for byte, as a file of the system code page.
+  bool noUtf8 = false;
+  if (declaredUtf8) MultiByteToWideString(text.c_str(), kUtf8CodePage, &noUtf8);
+
+  // The limits, measured for one reading; false when they refuse the file.
+  const auto withinLimits = [&](bool utf8) {
+    file.shape_ = MeasureXmlShape(text.c_str(), kMaxElementDepth, utf8);
+    if (file.shape_.depth > kMaxElementDepth) {
+      file.reading_ = ClassFileReading::kTooDeep;
+      file.problem_ = "elements nest deeper than " + IntToString(kMaxElementDepth);
+      return false;
+    }
+    if (file.shape_.mostAttributes > kMaxAttributes) {
+      file.reading_ = ClassFileReading::kTooManyAttributes;
+      file.problem_ = "an element has " + IntToString(file.shape_.mostAttributes) +
+                      " attributes, more than " + IntToString(kMaxAttributes);
+      return false;
+    }
+    return true;
+  };
+
+  std::string utf8Failure;
+  int utf8FailureRow = 0;
+  if (declaredUtf8 && !noUtf8) {
+    if (!withinLimits(true)) return file;
+    auto document = std::make_unique<TiXmlDocument>();
+    document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (!document->Error()) {
+      file.reading_ = ClassFileReading::kRead;
+      file.utf8_ = true;
+      file.document_ = std::move(document);
+      return file;
+    }
+    // Older files keep system code page bytes under a UTF-8 declaration;
+    // the byte-wise reading may still parse them.
+    utf8Failure = ParseFailure(*document);
+    utf8FailureRow = document->ErrorRow();
+  }
+
+  if (!withinLimits(false)) return file;
+  auto document = std::make_unique<TiXmlDocument>();
+  document->Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  if (document->Error()) {
+    file.reading_ = ClassFileReading::kUnparsable;
+    file.problem_ = "does not parse: " + (utf8Failure.empty() ? ParseFailure(*document) : utf8Failure);
+    file.errorRow_ = utf8Failure.empty() ? document->ErrorRow() : utf8FailureRow;
+    return file;
+  }
+  file.document_ = std::move(document);
+  if (!declaredUtf8) {
+    file.reading_ = ClassFileReading::kRead;
+    return file;
+  }
+  file.reading_ = ClassFileReading::kReadByteForByte;
+  file.errorRow_ = utf8FailureRow;
+  file.problem_ = "is declared UTF-8 but " +
+                  (noUtf8 ? std::string("holds bytes that are no UTF-8")
+                          : "does not parse as UTF-8: " + utf8Failure) +
+                  "; it is read byte for byte, in the system code page";
+  return file;
+}
+
+void DeclareClassFile(IKernel* kernel, int classIndex, const char* xmlPath, const ClassFile& file) {
+  if (kernel == nullptr || xmlPath == nullptr || !file.Loaded()) return;
+  const TiXmlNode* root = file.Document().FirstChild(kRootElement);
+  if (root == nullptr) return;
+  DeclareProperties(kernel, classIndex, xmlPath, file, *root);
+  DeclareRecords(kernel, classIndex, xmlPath, file, *root);
+}
 
 int ClassTypeCode(const char* typeName) {
   struct TypeName {
@@ -358,21 +521,30 @@ bool AddClassProperty(IKernel* kernel, int classIndex, const char* name, int typ
 
 int OnCreateClassFromXml(IKernel* kernel, int classIndex, const char* xmlPath) {
   if (kernel == nullptr || xmlPath == nullptr) return 0;
-  std::string text;
-  if (!ReadClassFile(kernel, xmlPath, text)) return 0;
-  const XmlShape shape = MeasureXmlShape(text.c_str(), kMaxElementDepth);
-  if (shape.depth > kMaxElementDepth || shape.mostAttributes > kMaxAttributes) return 0;
-
-  // Parsed byte for byte: attribute texts reach the kernel exactly as the
-  // file holds them, whatever its encoding, and the parser reads the
-  // document exactly as the pre-scan did.
-  TiXmlDocument document;
-  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-  if (document.Error()) return 0;
-
-  const TiXmlNode* root = document.FirstChild(kRootElement);
-  if (root == nullptr) return 1;
-  DeclareProperties(kernel, classIndex, xmlPath, *root);
-  DeclareRecords(kernel, classIndex, xmlPath, *root);
+  std::string contents;
+  if (!ReadResourceFile(ResourceFilePath(kernel, xmlPath), contents)) return 0;
+  const ClassFile file = ReadClassFile(contents);
+  switch (file.Reading()) {
+    case ClassFileReading::kRead:
+      break;
+    case ClassFileReading::kReadByteForByte:
+      ReportProblem(kernel, kReadByteForByteText + (xmlPath + (", " + file.Problem())),
+                    kReportSource, kReadByteForByteLine);
+      break;
+    case ClassFileReading::kTooDeep:
+    case ClassFileReading::kTooManyAttributes:
+    case ClassFileReading::kUnparsable: {
+      const int line = file.Reading() == ClassFileReading::kTooDeep ? kTooDeepLine
+                       : file.Reading() == ClassFileReading::kTooManyAttributes
+                           ? kTooManyAttributesLine
+                           : kUnparsableLine;
+      ReportProblem(kernel,
+                    Gbk(kPropertyRefusedText) + xmlPath + ", " + file.Problem() +
+                        ": the file is not read",
+                    kReportSource, line);
+      return 0;
+    }
+  }
+  DeclareClassFile(kernel, classIndex, xmlPath, file);
   return 1;
 }

@@ -1,8 +1,8 @@
 // The XML class loader on arbitrary file content: the bytes are written to a
 // class file in a scratch resource directory and loaded for a class of the
 // reference host's kernel, which declares what the kernel accepts and
-// reports what it refuses. A file that cannot be loaded or parsed answers 0
-// and reports nothing.
+// reports what it refuses. A file that is refused or does not parse answers
+// 0 and reports why.
 #include <unistd.h>
 
 #include <cstdint>
@@ -50,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int classIndex = kernel.Objects().AddClass("player");
   const int result = OnCreateClassFromXml(&kernel, classIndex, kClassFile);
   FUZZ_CHECK(result == 0 || result == 1, "the loader answers 0 or 1");
-  if (result == 0) FUZZ_CHECK(log.Output().empty(), "a file that is not loaded reports nothing");
+  if (result == 0) {
+    FUZZ_CHECK(log.Output().find("echo \"OnCreateClassFromXml") != std::string::npos,
+               "a file that is not loaded says why");
+  }
   const std::string fault = kernel.TakeFault();
   FUZZ_CHECK(fault.empty(), fault.c_str());
   return 0;

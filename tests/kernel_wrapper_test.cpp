@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "Utility/CodePage.h"
 #include "tests/support/MockKernel.h"
 #include "tests/support/ScratchDir.h"
 
@@ -256,34 +257,65 @@ TEST_F(KernelWrapperTest, DocumentsThatDeclareNothing) {
   struct Case {
     const char* name;
     std::string contents;
-    int result;
   };
   const Case cases[] = {
-      {"malformed", "<Object><BaseProperties><Property Id=\"x\"/></Object>", 0},
-      {"truncated", "<Object><BaseProperties><Property Id=\"x", 0},
-      {"empty", "", 0},
-      {"binary", std::string("\x00\x01\xFF<\x80>", 6), 0},
-      {"root not named Object", "<Class><BaseProperties><Property Id=\"x\"/></BaseProperties></Class>", 1},
-      {"only a declaration", "<?xml version=\"1.0\"?>", 1},
+      {"root not named Object", "<Class><BaseProperties><Property Id=\"x\"/></BaseProperties></Class>"},
+      {"only a declaration", "<?xml version=\"1.0\"?>"},
       {"element names are case-sensitive",
-       "<Object><baseproperties><Property Id=\"x\"/></baseproperties></Object>", 1},
+       "<Object><baseproperties><Property Id=\"x\"/></baseproperties></Object>"},
       {"first child named Property is no element",
-       "<Object><BaseProperties><!--Property--><Property Id=\"x\"/></BaseProperties></Object>", 1},
-      // Deeper than 256 levels the file is refused before it is parsed.
-      {"nested 257 deep", NestedClassFile(257), 0},
-      {"nested 100000 deep", NestedClassFile(100000), 0},
-      // More than 64 attributes on one element is refused the same way.
-      {"an element of 65 attributes", WideClassFile(65), 0},
+       "<Object><BaseProperties><!--Property--><Property Id=\"x\"/></BaseProperties></Object>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // A StrictMock kernel: nothing is declared and nothing is reported.
-    EXPECT_EQ(Load(c.contents), c.result);
+    EXPECT_EQ(Load(c.contents), 1);
   }
+  // A file that cannot be read at all is no file of the class: 0, silently.
   EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, "Struct/Activity/Missing.xml"), 0);
   EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, "Struct"), 0);  // a directory
   EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, nullptr), 0);
   EXPECT_EQ(OnCreateClassFromXml(nullptr, kClassIndex, "Struct/Activity/Test.xml"), 0);
+}
+
+// A refused file used to leave its class silently without every property.
+// Each refusal now writes the standard report: message and location
+// through Echo, then both through Trace, and nothing is declared.
+TEST_F(KernelWrapperTest, RefusedFilesSayWhy) {
+  const std::string prefix = kFailed + "xml=Struct/Activity/Test.xml, ";
+  const std::string suffix = ": the file is not read";
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::string reason;
+    int line;
+  };
+  const Case cases[] = {
+      {"malformed", "<Object><BaseProperties><Property Id=\"x\"/></Object>",
+       "does not parse: Error reading end tag. (line 1)", 152},
+      {"truncated", "<Object><BaseProperties><Property Id=\"x",
+       "does not parse: Error parsing Element. (line 1)", 152},
+      {"empty", "", "does not parse: Error document empty.", 152},
+      {"binary", std::string("\x00\x01\xFF<\x80>", 6), "does not parse: Error document empty.",
+       152},
+      {"a parse error on line 3", "<Object>\n<BaseProperties>\n<Property Id=x Type=\"/>",
+       "does not parse: Error parsing Element. (line 3)", 152},
+      {"malformed UTF-8 file", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Object></Objec>",
+       "does not parse: Error reading end tag. (line 2)", 152},
+      {"nested 257 deep", NestedClassFile(257), "elements nest deeper than 256", 150},
+      {"nested 100000 deep", NestedClassFile(100000), "elements nest deeper than 256", 150},
+      {"an element of 1025 attributes", WideClassFile(1025),
+       "an element has 1025 attributes, more than 1024", 151},
+      {"an element of 5000 attributes in UTF-8", "\xEF\xBB\xBF" + WideClassFile(5000),
+       "an element has 5000 attributes, more than 1024", 151},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectReport(kernel_, prefix + c.reason + suffix, c.line);
+    EXPECT_EQ(Load(c.contents), 0);
+    ::testing::Mock::VerifyAndClearExpectations(&kernel_);
+    AllowResourcePath();
+  }
 }
 
 TEST_F(KernelWrapperTest, FileFormsThatStillLoad) {
@@ -302,7 +334,14 @@ TEST_F(KernelWrapperTest, FileFormsThatStillLoad) {
        "<?xml version=\"1.0\"?>\r\n<Object>\r\n<BaseProperties>\r\n<Property\r\nId=\"P\" "
        "Type=\"int\"/>\r\n</BaseProperties>\r\n</Object>\r\n"},
       {"nested 256 deep", "D.xml", "D.xml", NestedClassFile(256)},
-      {"an element of 64 attributes", "E.xml", "E.xml", WideClassFile(64)},
+      // Refused without a word while the cap was 64.
+      {"an element of 70 attributes", "E.xml", "E.xml", WideClassFile(70)},
+      {"an element of 1024 attributes", "F.xml", "F.xml", WideClassFile(1024)},
+      {"1024 attributes in UTF-8", "G.xml", "G.xml",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + WideClassFile(1024)},
+      {"a byte-order mark before the root's name is white space in UTF-8", "H.xml", "H.xml",
+       "\xEF\xBB\xBF<\xEF\xBB\xBFObject><BaseProperties><Property Id=\"P\" Type=\"int\"/>"
+       "</BaseProperties></Object>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,6 +351,123 @@ TEST_F(KernelWrapperTest, FileFormsThatStillLoad) {
     EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, c.xmlPath.c_str()), 1);
     ::testing::Mock::VerifyAndClearExpectations(&kernel_);
     AllowResourcePath();
+  }
+}
+
+// A class file is read in the encoding TinyXML detects. A UTF-8 file's
+// names and descriptions, character references included, reach the kernel
+// in the system code page (GBK); a file of the system code page, declared
+// so or not declared at all, is passed on byte for byte.
+TEST_F(KernelWrapperTest, ClassFilesAreReadInTheEncodingTheyDeclare) {
+  // "中文" in GBK and in UTF-8.
+  const std::string gbk = "\xD6\xD0\xCE\xC4";
+  const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87";
+  const auto file = [](const std::string& start, const std::string& id,
+                       const std::string& description) {
+    return start + "<Object><BaseProperties><Property Id=\"" + id +
+           "\" Type=\"string\" Description=\"" + description +
+           "\"/></BaseProperties></Object>";
+  };
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::string id;           // as the kernel receives them
+    std::string description;
+  };
+  const Case cases[] = {
+      {"UTF-8 declared, character reference", file("<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                                   "P&#x4E2D;", "&#x4E2D;&#25991;"),
+       "P\xD6\xD0", gbk},
+      {"UTF-8 declared, characters", file("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "P", utf8),
+       "P", gbk},
+      {"declaration without encoding is UTF-8", file("<?xml version=\"1.0\"?>", "P", utf8), "P",
+       gbk},
+      {"UTF8, any case, after a comment",
+       file("<!-- c --><?xml version=\"1.0\" encoding=\"utf8\"?>", "P", utf8), "P", gbk},
+      {"byte-order mark", file("\xEF\xBB\xBF", "P", utf8 + "&#x4E2D;"), "P",
+       gbk + "\xD6\xD0"},
+      {"character GBK lacks becomes ?", file("\xEF\xBB\xBF", "P", "&#x1F600;"), "P", "?"},
+      {"GBK declared", file("<?xml version=\"1.0\" encoding=\"gb2312\"?>", "P" + gbk, gbk),
+       "P" + gbk, gbk},
+      {"no declaration: byte for byte", file("", "P" + gbk, gbk), "P" + gbk, gbk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_CALL(kernel_, AddProperty(kClassIndex, StrEq(c.id), 4, false, StrEq(c.description)))
+        .WillOnce(Return(true));
+    EXPECT_EQ(Load(c.contents), 1);
+    ::testing::Mock::VerifyAndClearExpectations(&kernel_);
+    AllowResourcePath();
+  }
+}
+
+// Older installations keep GBK bytes in files declared UTF-8, which the
+// byte-wise reading always loaded: they still load, byte for byte, with a
+// report. The second one ends a value on a byte that starts a three-byte
+// UTF-8 sequence, over which TinyXML's UTF-8 reading would step past the
+// closing quote.
+TEST_F(KernelWrapperTest, GbkBytesInAFileDeclaredUtf8LoadByteForByteWithAReport) {
+  const std::string declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const struct {
+    const char* name;
+    std::string description;
+  } cases[] = {
+      {"GBK text", "\xD6\xD0\xCE\xC4"},
+      {"a value ending in a lead byte", "\xB5\xE4"},
+      {"a document ending in a lead byte", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string contents = declared + "<Object><BaseProperties><Property Id=\"P\" Type=\"int\" "
+                                      "Description=\"" +
+                           c.description + "\"/></BaseProperties></Object>";
+    if (std::string(c.name) == "a document ending in a lead byte") contents += "\xE4";
+    {
+      InSequence order;
+      ExpectReport(kernel_,
+                   "OnCreateClassFromXml: xml=Struct/Activity/Test.xml, is declared UTF-8 but "
+                   "holds bytes that are no UTF-8; it is read byte for byte, in the system code "
+                   "page",
+                   153);
+      EXPECT_CALL(kernel_, AddProperty(kClassIndex, StrEq("P"), 2, false, StrEq(c.description)))
+          .WillOnce(Return(true));
+    }
+    EXPECT_EQ(Load(contents), 1);
+    ::testing::Mock::VerifyAndClearExpectations(&kernel_);
+    AllowResourcePath();
+  }
+}
+
+TEST(ClassFileTest, ReadingsAndTheirProblems) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    ClassFileReading reading;
+    int errorRow;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"legacy", "<Object/>", ClassFileReading::kRead, 0, ""},
+      {"UTF-8", "<?xml version=\"1.0\"?><Object/>", ClassFileReading::kRead, 0, ""},
+      {"GBK under UTF-8", "<?xml version=\"1.0\"?>\n<Object Id=\"\xD6\xD0\"/>",
+       ClassFileReading::kReadByteForByte, 0,
+       "is declared UTF-8 but holds bytes that are no UTF-8; it is read byte for byte, in the "
+       "system code page"},
+      {"unparsable", "<Object>\n</Other>", ClassFileReading::kUnparsable, 2,
+       "does not parse: Error reading end tag. (line 2)"},
+      {"too deep", NestedClassFile(300), ClassFileReading::kTooDeep, 0,
+       "elements nest deeper than 256"},
+      {"too many attributes", WideClassFile(2000), ClassFileReading::kTooManyAttributes, 0,
+       "an element has 2000 attributes, more than 1024"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ClassFile file = ReadClassFile(c.contents);
+    EXPECT_EQ(file.Reading(), c.reading);
+    EXPECT_EQ(file.Loaded(), c.reading == ClassFileReading::kRead ||
+                                 c.reading == ClassFileReading::kReadByteForByte);
+    EXPECT_EQ(file.ErrorRow(), c.errorRow);
+    EXPECT_EQ(file.Problem(), c.problem);
   }
 }
 
@@ -381,6 +537,28 @@ TEST(XmlShapeTest, NeverUnderestimatesTheParser) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(MeasureXmlShape(c.text, 1000).mostAttributes, c.attributes);
   }
+  // The UTF-8 reading skips U+FEFF, U+FFFE and U+FFFF where it skips white
+  // space: between top-level nodes, before a name, between attributes.
+  struct Utf8Case {
+    const char* text;
+    int legacyDepth;
+    int utf8Depth;
+    int utf8Attributes;
+  };
+  const Utf8Case utf8Cases[] = {
+      {"<a/>\xEF\xBB\xBF<b><c/></b>", 1, 2, 0},
+      {"<a/>\xEF\xBF\xBE\xEF\xBF\xBF<b/>", 1, 1, 0},
+      // Byte for byte, the second one is an attribute name without a value.
+      {"<\xEF\xBB\xBF" "a x='1' \xEF\xBB\xBF y='2'><b/></a>", 1, 2, 2},
+      {"<\xEF\xBB\xBF/>", 1, 1, 0},
+      {"<a>\xE4\xB8\xAD<b/></a>", 2, 2, 0},
+  };
+  for (const Utf8Case& c : utf8Cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(MeasureXmlShape(c.text, 1000).depth, c.legacyDepth);
+    EXPECT_EQ(MeasureXmlShape(c.text, 1000, true).depth, c.utf8Depth);
+    EXPECT_EQ(MeasureXmlShape(c.text, 1000, true).mostAttributes, c.utf8Attributes);
+  }
   EXPECT_EQ(MeasureXmlShape(WideClassFile(65).c_str(), 1000).mostAttributes, 65);
   EXPECT_EQ(MeasureXmlShape(NestedClassFile(256).c_str(), 1000).depth, 256);
   // Counting stops once the limit is passed.
@@ -397,6 +575,8 @@ TEST(XmlShapeTest, NeverUnderestimatesTheParser) {
       // Numeric references run to the next ";" and can swallow markup.
       "&#x41", "x41;", "&#65", "#65;", "&#X41;", "&#x;", "&amp;", "<a x=\"&#x\">", "\"x1;\">",
       "<?XML encoding=", "<a\t", "\n", "</a >", "<_:x>", "<1>", "< a>", "<a/ >", "<!DOCTYPE",
+      // What the UTF-8 reading takes for white space, and a character.
+      "\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xE4\xB8\xAD",
   };
   constexpr int kPieceCount = sizeof(kPieces) / sizeof(kPieces[0]);
   std::uint32_t state = 2024;
@@ -408,21 +588,28 @@ TEST(XmlShapeTest, NeverUnderestimatesTheParser) {
       state = state * 1103515245u + 12345u;
       document += kPieces[(state >> 16) % kPieceCount];
     }
-    TiXmlDocument parsed;
-    parsed.Parse(document.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    const XmlShape parser = TreeShape(&parsed);
-    const XmlShape scanned = MeasureXmlShape(document.c_str(), 100000);
-    if (scanned.depth < parser.depth || scanned.mostAttributes < parser.mostAttributes) {
-      ADD_FAILURE() << "scan " << scanned.depth << "/" << scanned.mostAttributes << " < parser "
-                    << parser.depth << "/" << parser.mostAttributes << " for "
-                    << ::testing::PrintToString(document);
-      break;
-    }
-    if (!parsed.Error()) {
-      ++cleanDocuments;
-      EXPECT_EQ(scanned.depth, parser.depth) << ::testing::PrintToString(document);
-      EXPECT_EQ(scanned.mostAttributes, parser.mostAttributes)
-          << ::testing::PrintToString(document);
+    // The UTF-8 reading is given valid UTF-8 only.
+    bool noUtf8 = false;
+    MultiByteToWideString(document.c_str(), kUtf8CodePage, &noUtf8);
+    for (const bool utf8 : {false, true}) {
+      if (utf8 && noUtf8) continue;
+      TiXmlDocument parsed;
+      parsed.Parse(document.c_str(), nullptr,
+                   utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
+      const XmlShape parser = TreeShape(&parsed);
+      const XmlShape scanned = MeasureXmlShape(document.c_str(), 100000, utf8);
+      if (scanned.depth < parser.depth || scanned.mostAttributes < parser.mostAttributes) {
+        ADD_FAILURE() << (utf8 ? "UTF-8 " : "") << "scan " << scanned.depth << "/"
+                      << scanned.mostAttributes << " < parser " << parser.depth << "/"
+                      << parser.mostAttributes << " for " << ::testing::PrintToString(document);
+        return;
+      }
+      if (!parsed.Error()) {
+        ++cleanDocuments;
+        EXPECT_EQ(scanned.depth, parser.depth) << utf8 << ::testing::PrintToString(document);
+        EXPECT_EQ(scanned.mostAttributes, parser.mostAttributes)
+            << utf8 << ::testing::PrintToString(document);
+      }
     }
   }
   // The mix yields documents that parse cleanly, so both checks ran.

@@ -167,7 +167,7 @@ TEST(LintTest, ReportsHostileFilesWithoutFailing) {
   std::string deep;
   for (int i = 0; i < 2000; ++i) deep += "<a>";
   std::string wide = "<Object><BaseProperties><Property";
-  for (int i = 0; i < 100; ++i) wide += " a" + std::to_string(i) + "=\"1\"";
+  for (int i = 0; i < 1100; ++i) wide += " a" + std::to_string(i) + "=\"1\"";
   wide += "/></BaseProperties></Object>";
   resources.Write("Struct/Activity/OnlinePrizeSystem.xml", deep);
   resources.Write("Struct/Activity/DailyLottoryPlayer.xml", wide);
@@ -181,7 +181,7 @@ TEST(LintTest, ReportsHostileFilesWithoutFailing) {
   const std::vector<ExpectedFinding> expected = {
       {"Struct/Activity/OnlinePrizeSystem.xml", 0, kError, "elements nest deeper than 256"},
       {"Struct/Activity/DailyLottoryPlayer.xml", 0, kError,
-       "an element has 100 attributes, more than 64"},
+       "an element has 1100 attributes, more than 1024"},
       {"Struct/Activity/DailyLottoryNpc.xml", 0, kError, "has no <Object> element"},
       {"Drop/Lottery.ini", 2, kError, "the count says 2000000000 candidates but 1 is listed"},
       {"Drop/Lottery.ini", 3, kError,
@@ -192,6 +192,32 @@ TEST(LintTest, ReportsHostileFilesWithoutFailing) {
   };
   for (const ExpectedFinding& e : expected) {
     SCOPED_TRACE(std::string(e.file) + " " + e.text);
+    bool found = false;
+    for (const LintFinding& finding : findings) found = found || Matches(finding, e);
+    EXPECT_TRUE(found) << DescribeAll(findings);
+  }
+}
+
+// A class file declared UTF-8 that holds GBK bytes loads byte for byte, as
+// it always did; lint says so, and checks the file as the loader read it.
+TEST(LintTest, WarnsOfAClassFileReadByteForByte) {
+  const ScratchDir resources("lint_byte_for_byte");
+  resources.Write("Struct/Activity/OnlinePrizeSystem.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Object><BaseProperties>\n"
+                  "<Property Id=\"LoginTime\" Type=\"int\" Description=\"\xD6\xD0\"/>\n"
+                  "<Property Id=\"\xD6\xD0\" Type=\"integer\"/>\n"
+                  "</BaseProperties></Object>\n");
+  const std::vector<LintFinding> findings = LintResources(resources.Root().string());
+  const std::vector<ExpectedFinding> expected = {
+      {"Struct/Activity/OnlinePrizeSystem.xml", 0, kWarning,
+       "is declared UTF-8 but holds bytes that are no UTF-8; it is read byte for byte"},
+      {"Struct/Activity/OnlinePrizeSystem.xml", 4, kError,
+       "property \"\xE4\xB8\xAD\": unknown type name \"integer\""},
+      {"Struct/Activity/OnlinePrizeSystem.xml", 2, kError,
+       "declares no property \"ClientOnlineTime\" (int)"},
+  };
+  for (const ExpectedFinding& e : expected) {
+    SCOPED_TRACE(e.text);
     bool found = false;
     for (const LintFinding& finding : findings) found = found || Matches(finding, e);
     EXPECT_TRUE(found) << DescribeAll(findings);

@@ -360,4 +360,76 @@ TEST(AttriAchievePrizeSystemTest, PropertyTypes) {
   }
 }
 
+// One stray GBK byte in a letter body used to empty the whole converted
+// body, so the prize letter went out blank. The byte now becomes U+FFFD and
+// the rest of the subject and body goes out; a letter without a bad byte is
+// unchanged. Both letter modules share the letter code.
+TEST(AttriAchievePrizeSystemTest, StrayByteInALetterBodyKeepsTheRestOfTheLetter) {
+  struct Case {
+    const char* module;
+    const char* name;
+    std::string letter;  // subject "#" body, in GBK
+    WideString subject;
+    WideString body;
+  };
+  // "中文" in GBK.
+  const std::string gbk = "\xD6\xD0\xCE\xC4";
+  const std::vector<Case> cases = {
+      {"AttriAchievePrizeSystem", "one stray byte", "Prize#Dear " + gbk + "\x81" + " player",
+       u"Prize", u"Dear \u4E2D\u6587\uFFFD player"},
+      {"AttriAchievePrizeSystem", "a lead byte at the end", "Prize#Thanks\xD6", u"Prize",
+       u"Thanks\uFFFD"},
+      {"AttriAchievePrizeSystem", "several bad bytes", gbk + "\xFE#\x81\x7F\x81!", u"\u4E2D\u6587\uFFFD",
+       u"\uFFFD\u007F\uFFFD!"},
+      {"AttriAchievePrizeSystem", "clean", gbk + "#" + gbk, u"\u4E2D\u6587", u"\u4E2D\u6587"},
+      {"DatePrizeSystem", "one stray byte", "Run#Day " + gbk + "\x81" + " done", u"Run",
+       u"Day \u4E2D\u6587\uFFFD done"},
+  };
+  const ObjectId player{1, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.module) + ": " + c.name);
+    NiceMock<MockKernel> kernel;
+    NiceMock<MockCriticalManagerSystem> criticalManager;
+    NiceMock<MockLetterSystem> letterSystem;
+    LoadedLibrary library;
+    auto* module = static_cast<IActivityRuleSystem*>(library.CreateModule(c.module));
+    ASSERT_NE(module, nullptr) << "cannot load " << ACTIVITY_MODULE_LIBRARY;
+
+    AnswerSiblings(kernel,
+                   {{"CriticalManagerSystem", &criticalManager}, {"LetterSystem", &letterSystem}});
+    CriticalCallback check = nullptr;
+    ON_CALL(criticalManager, AddCriticalCallback(_, _, _))
+        .WillByDefault(DoAll(SaveArg<1>(&check), Return(true)));
+    ON_CALL(kernel, DecodeDate(_, _, _, _))
+        .WillByDefault(DoAll(SetArgReferee<1>(2011), SetArgReferee<2>(11), SetArgReferee<3>(11)));
+    ON_CALL(kernel, GetPropertyType(player, StrEq("Honor"))).WillByDefault(Return(2));
+    ON_CALL(kernel, QueryInt(player, StrEq("Honor"))).WillByDefault(Return(2));
+    ON_CALL(kernel, QueryWideStr(player, StrEq("Name"))).WillByDefault(Return(u"Alice"));
+    WideString subject;
+    WideString body;
+    EXPECT_CALL(letterSystem, SendLetter(&kernel, _, _, _, _, _, 1, _))
+        .WillOnce([&](IKernel*, const WideChar*, const WideChar*, const WideChar* title,
+                      const WideChar* content, const WideChar*, int, const WideChar*) {
+          subject = title;
+          body = content;
+          return true;
+        });
+
+    ASSERT_TRUE(module->Init(&kernel));
+    ASSERT_TRUE(module->AfterInit(&kernel));
+    ASSERT_NE(check, nullptr);
+    // An int run of 2 makes 3 days on 2011-11-11, the third day of the dates.
+    module->SetActivityParam(&kernel, std::string("Honor,") + (c.module[0] == 'A' ? "2" : "3") +
+                                          "|5001,1",
+                             "1");
+    module->SetActivityLetter(&kernel, c.letter, "1");
+    module->SetActivityDates(&kernel, "2011-11-09,2011-11-15", "1");
+    module->SetActivityState(&kernel, 1, "1");
+    EXPECT_EQ(check(&kernel, player, "Honor"), 1);
+    EXPECT_EQ(subject, c.subject);
+    EXPECT_EQ(body, c.body);
+    ::testing::Mock::VerifyAndClearExpectations(&letterSystem);
+  }
+}
+
 }  // namespace

@@ -127,6 +127,23 @@ const char* PastNext(const char* p, const char* tag) {
   return nullptr;
 }
 
+// Whether the markup at p ("<...", no end tag or declaration) is other than
+// an element: a comment, a CDATA section, or what the parser keeps unread
+// ("<!DOCTYPE ...>", "< x>"). past is then set just after it, or to null
+// when it never ends.
+bool PastOtherMarkup(const char* p, const char** past) {
+  if (StartsWith(p, "<!--")) {
+    *past = PastNext(p + 4, "-->");
+  } else if (StartsWith(p, "<![CDATA[")) {
+    *past = PastNext(p + 9, "]]>");
+  } else if (StartsWith(p, "<!") || !XmlNameStart(*(p + 1))) {
+    *past = PastNext(p + 1, ">");
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Past a character reference or entity at p ("&..."), as the parser reads
 // it in text and quoted values; null where the parser fails. A numeric
 // reference runs to the next ";" anywhere after it, so it can span markup.
@@ -242,12 +259,8 @@ XmlShape MeasureXmlShape(const char* p, int depthLimit, bool utf8) {
       p = PastNext(p + 2, ">");
     } else if (StartsWithNoCase(p, "<?xml")) {
       p = ScanDeclaration(p + 5, utf8);
-    } else if (StartsWith(p, "<!--")) {
-      p = PastNext(p + 4, "-->");
-    } else if (StartsWith(p, "<![CDATA[")) {
-      p = PastNext(p + 9, "]]>");
-    } else if (StartsWith(p, "<!") || !XmlNameStart(*(p + 1))) {
-      p = PastNext(p + 1, ">");
+    } else if (const char* past = nullptr; PastOtherMarkup(p, &past)) {
+      p = past;
     } else {
       // The parser has entered the element before it reads its start tag.
       if (open + 1 > shape.depth) shape.depth = open + 1;
@@ -366,15 +379,8 @@ bool DetectsUtf8(const std::string& text, bool byteOrderMark) {
       declaration.Parse(p, nullptr, TIXML_ENCODING_UNKNOWN);
       return IsUtf8EncodingName(declaration.Encoding());
     }
-    if (StartsWith(p, "<!--")) {
-      p = PastNext(p + 4, "-->");
-    } else if (StartsWith(p, "<![CDATA[")) {
-      p = PastNext(p + 9, "]]>");
-    } else if (StartsWith(p, "<!") || !XmlNameStart(*(p + 1))) {
-      p = PastNext(p + 1, ">");
-    } else {
-      return false;  // the root element, read before any declaration
-    }
+    // The root element is read before any declaration that follows it.
+    if (!PastOtherMarkup(p, &p)) return false;
   }
   return false;
 }

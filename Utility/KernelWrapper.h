@@ -74,7 +74,7 @@ class ClassFile {
   bool Loaded() const {
     return reading_ == ClassFileReading::kRead || reading_ == ClassFileReading::kReadByteForByte;
   }
-  // The parsed document; empty unless Loaded().
+  // The parsed document; only when Loaded().
   const TiXmlDocument& Document() const { return *document_; }
   // An attribute's text in the system code page, as the kernel receives it
   // (a UTF-8 document's texts are converted, character references

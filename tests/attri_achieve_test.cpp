@@ -292,6 +292,35 @@ TEST(AttriAchievePrizeSystemTest, MissingSiblings) {
   }
 }
 
+// A letter module (AttriAchievePrizeSystem or DatePrizeSystem) loaded on a
+// mock kernel and mock siblings: its property-change callback is caught,
+// the kernel's date is 2011-11-11 and the player "Alice" has a property
+// "Honor" of the given type and value.
+struct LetterModuleOnMocks {
+  LetterModuleOnMocks(const char* moduleName, const ObjectId& player, int type, int intValue,
+                      float floatValue) {
+    module = static_cast<IActivityRuleSystem*>(library.CreateModule(moduleName));
+    AnswerSiblings(kernel,
+                   {{"CriticalManagerSystem", &criticalManager}, {"LetterSystem", &letterSystem}});
+    const std::string callbackName = std::string(moduleName) + "::C_CheckAttriAchieve";
+    ON_CALL(criticalManager, AddCriticalCallback(_, _, StrEq(callbackName)))
+        .WillByDefault(DoAll(SaveArg<1>(&check), Return(true)));
+    ON_CALL(kernel, DecodeDate(_, _, _, _))
+        .WillByDefault(DoAll(SetArgReferee<1>(2011), SetArgReferee<2>(11), SetArgReferee<3>(11)));
+    ON_CALL(kernel, GetPropertyType(player, StrEq("Honor"))).WillByDefault(Return(type));
+    ON_CALL(kernel, QueryInt(player, StrEq("Honor"))).WillByDefault(Return(intValue));
+    ON_CALL(kernel, QueryFloat(player, StrEq("Honor"))).WillByDefault(Return(floatValue));
+    ON_CALL(kernel, QueryWideStr(player, StrEq("Name"))).WillByDefault(Return(u"Alice"));
+  }
+
+  NiceMock<MockKernel> kernel;
+  NiceMock<MockCriticalManagerSystem> criticalManager;
+  NiceMock<MockLetterSystem> letterSystem;
+  LoadedLibrary library;
+  IActivityRuleSystem* module = nullptr;
+  CriticalCallback check = nullptr;
+};
+
 // What the critical manager may report besides the ints of the reference
 // host: AttriAchievePrizeSystem compares an int or a float property exactly
 // with its target and ignores every other type; DatePrizeSystem counts days
@@ -327,36 +356,20 @@ TEST(AttriAchievePrizeSystemTest, PropertyTypes) {
   const ObjectId player{1, 1};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.module) + ": " + c.name);
-    NiceMock<MockKernel> kernel;
-    NiceMock<MockCriticalManagerSystem> criticalManager;
-    NiceMock<MockLetterSystem> letterSystem;
-    LoadedLibrary library;
-    auto* module = static_cast<IActivityRuleSystem*>(library.CreateModule(c.module));
-    ASSERT_NE(module, nullptr) << "cannot load " << ACTIVITY_MODULE_LIBRARY;
+    LetterModuleOnMocks on(c.module, player, c.type, c.intValue, c.floatValue);
+    ASSERT_NE(on.module, nullptr) << "cannot load " << ACTIVITY_MODULE_LIBRARY;
+    EXPECT_CALL(on.letterSystem, SendLetter(&on.kernel, _, _, _, _, _, 1, _))
+        .Times(c.letter ? 1 : 0);
 
-    AnswerSiblings(kernel,
-                   {{"CriticalManagerSystem", &criticalManager}, {"LetterSystem", &letterSystem}});
-    CriticalCallback check = nullptr;
-    const std::string callbackName = std::string(c.module) + "::C_CheckAttriAchieve";
-    ON_CALL(criticalManager, AddCriticalCallback(_, _, StrEq(callbackName)))
-        .WillByDefault(DoAll(SaveArg<1>(&check), Return(true)));
-    ON_CALL(kernel, DecodeDate(_, _, _, _))
-        .WillByDefault(DoAll(SetArgReferee<1>(2011), SetArgReferee<2>(11), SetArgReferee<3>(11)));
-    ON_CALL(kernel, GetPropertyType(player, StrEq("Honor"))).WillByDefault(Return(c.type));
-    ON_CALL(kernel, QueryInt(player, StrEq("Honor"))).WillByDefault(Return(c.intValue));
-    ON_CALL(kernel, QueryFloat(player, StrEq("Honor"))).WillByDefault(Return(c.floatValue));
-    ON_CALL(kernel, QueryWideStr(player, StrEq("Name"))).WillByDefault(Return(u"Alice"));
-    EXPECT_CALL(letterSystem, SendLetter(&kernel, _, _, _, _, _, 1, _)).Times(c.letter ? 1 : 0);
-
-    ASSERT_TRUE(module->Init(&kernel));
-    ASSERT_TRUE(module->AfterInit(&kernel));
-    ASSERT_NE(check, nullptr);
-    module->SetActivityParam(&kernel, std::string("Honor,") + c.target + "|5001,1", "1");
-    module->SetActivityDates(&kernel, "2011-11-09,2011-11-15", "1");
-    module->SetActivityState(&kernel, 1, "1");
-    EXPECT_EQ(check(&kernel, player, "Honor"), 1);
-    EXPECT_EQ(check(&kernel, player, nullptr), 1);
-    ::testing::Mock::VerifyAndClearExpectations(&letterSystem);
+    ASSERT_TRUE(on.module->Init(&on.kernel));
+    ASSERT_TRUE(on.module->AfterInit(&on.kernel));
+    ASSERT_NE(on.check, nullptr);
+    on.module->SetActivityParam(&on.kernel, std::string("Honor,") + c.target + "|5001,1", "1");
+    on.module->SetActivityDates(&on.kernel, "2011-11-09,2011-11-15", "1");
+    on.module->SetActivityState(&on.kernel, 1, "1");
+    EXPECT_EQ(on.check(&on.kernel, player, "Honor"), 1);
+    EXPECT_EQ(on.check(&on.kernel, player, nullptr), 1);
+    ::testing::Mock::VerifyAndClearExpectations(&on.letterSystem);
   }
 }
 
@@ -388,26 +401,13 @@ TEST(AttriAchievePrizeSystemTest, StrayByteInALetterBodyKeepsTheRestOfTheLetter)
   const ObjectId player{1, 1};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.module) + ": " + c.name);
-    NiceMock<MockKernel> kernel;
-    NiceMock<MockCriticalManagerSystem> criticalManager;
-    NiceMock<MockLetterSystem> letterSystem;
-    LoadedLibrary library;
-    auto* module = static_cast<IActivityRuleSystem*>(library.CreateModule(c.module));
-    ASSERT_NE(module, nullptr) << "cannot load " << ACTIVITY_MODULE_LIBRARY;
-
-    AnswerSiblings(kernel,
-                   {{"CriticalManagerSystem", &criticalManager}, {"LetterSystem", &letterSystem}});
-    CriticalCallback check = nullptr;
-    ON_CALL(criticalManager, AddCriticalCallback(_, _, _))
-        .WillByDefault(DoAll(SaveArg<1>(&check), Return(true)));
-    ON_CALL(kernel, DecodeDate(_, _, _, _))
-        .WillByDefault(DoAll(SetArgReferee<1>(2011), SetArgReferee<2>(11), SetArgReferee<3>(11)));
-    ON_CALL(kernel, GetPropertyType(player, StrEq("Honor"))).WillByDefault(Return(2));
-    ON_CALL(kernel, QueryInt(player, StrEq("Honor"))).WillByDefault(Return(2));
-    ON_CALL(kernel, QueryWideStr(player, StrEq("Name"))).WillByDefault(Return(u"Alice"));
+    // An int run of 2: the value itself for AttriAchievePrizeSystem, 3 days
+    // on the third day of the dates for DatePrizeSystem.
+    LetterModuleOnMocks on(c.module, player, 2, 2, 0.0f);
+    ASSERT_NE(on.module, nullptr) << "cannot load " << ACTIVITY_MODULE_LIBRARY;
     WideString subject;
     WideString body;
-    EXPECT_CALL(letterSystem, SendLetter(&kernel, _, _, _, _, _, 1, _))
+    EXPECT_CALL(on.letterSystem, SendLetter(&on.kernel, _, _, _, _, _, 1, _))
         .WillOnce([&](IKernel*, const WideChar*, const WideChar*, const WideChar* title,
                       const WideChar* content, const WideChar*, int, const WideChar*) {
           subject = title;
@@ -415,20 +415,18 @@ TEST(AttriAchievePrizeSystemTest, StrayByteInALetterBodyKeepsTheRestOfTheLetter)
           return true;
         });
 
-    ASSERT_TRUE(module->Init(&kernel));
-    ASSERT_TRUE(module->AfterInit(&kernel));
-    ASSERT_NE(check, nullptr);
-    // An int run of 2 makes 3 days on 2011-11-11, the third day of the dates.
-    module->SetActivityParam(&kernel, std::string("Honor,") + (c.module[0] == 'A' ? "2" : "3") +
-                                          "|5001,1",
-                             "1");
-    module->SetActivityLetter(&kernel, c.letter, "1");
-    module->SetActivityDates(&kernel, "2011-11-09,2011-11-15", "1");
-    module->SetActivityState(&kernel, 1, "1");
-    EXPECT_EQ(check(&kernel, player, "Honor"), 1);
+    ASSERT_TRUE(on.module->Init(&on.kernel));
+    ASSERT_TRUE(on.module->AfterInit(&on.kernel));
+    ASSERT_NE(on.check, nullptr);
+    const std::string target = std::string(c.module) == "DatePrizeSystem" ? "3" : "2";
+    on.module->SetActivityParam(&on.kernel, "Honor," + target + "|5001,1", "1");
+    on.module->SetActivityLetter(&on.kernel, c.letter, "1");
+    on.module->SetActivityDates(&on.kernel, "2011-11-09,2011-11-15", "1");
+    on.module->SetActivityState(&on.kernel, 1, "1");
+    EXPECT_EQ(on.check(&on.kernel, player, "Honor"), 1);
     EXPECT_EQ(subject, c.subject);
     EXPECT_EQ(body, c.body);
-    ::testing::Mock::VerifyAndClearExpectations(&letterSystem);
+    ::testing::Mock::VerifyAndClearExpectations(&on.letterSystem);
   }
 }
 

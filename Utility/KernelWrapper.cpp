@@ -387,9 +387,9 @@ bool DetectsUtf8(const std::string& text, bool byteOrderMark) {
 
 // TinyXML's own words for a failed parse, with its line when it has one.
 std::string ParseFailure(const TiXmlDocument& document) {
-  const std::string description = document.ErrorDesc();
-  if (document.ErrorRow() <= 0) return description;
-  return description + " (line " + IntToString(document.ErrorRow()) + ")";
+  std::string description = document.ErrorDesc();
+  if (document.ErrorRow() > 0) description += " (line " + IntToString(document.ErrorRow()) + ")";
+  return description;
 }
 
 // The report lines of a file refused or read byte for byte.

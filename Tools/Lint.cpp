@@ -527,9 +527,9 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
 
 // An attribute's text as the loader hands it to the kernel; "" when absent.
 std::string AttributeText(const ClassFile& file, const TiXmlElement& element, const char* name) {
-  std::string text;
-  file.Attribute(element, name, text);
-  return text;
+  std::string storage;
+  const char* text = file.Attribute(element, name, storage);
+  return text != nullptr ? text : "";
 }
 
 // Warns of the child elements of parent that the loader does not read.
@@ -546,12 +546,13 @@ void WarnUnreadChildren(const TiXmlNode& parent, const char* parentName, const c
 // An element's type attribute as the loader reads it; true when it names a type.
 bool CheckTypeName(const ClassFile& file, const TiXmlElement& element, const std::string& what,
                    FileFindings& findings) {
-  std::string type;
-  if (!file.Attribute(element, "Type", type)) {
+  std::string storage;
+  const char* type = file.Attribute(element, "Type", storage);
+  if (type == nullptr) {
     findings.Error(element.Row(), what + " has no Type: it is declared without a type");
     return false;
   }
-  if (ClassTypeCode(type.c_str()) == 0) {
+  if (ClassTypeCode(type) == 0) {
     findings.Error(element.Row(), what + ": unknown type name " + Quoted(type) +
                                       ": it is declared without a type");
     return false;
@@ -566,14 +567,14 @@ void LintProperties(const ClassFile& file, const TiXmlNode& root, FileFindings& 
   std::set<std::string> seen;
   for (const TiXmlElement* property = properties->FirstChildElement(kPropertyElement);
        property != nullptr; property = property->NextSiblingElement(kPropertyElement)) {
-    std::string id;
-    const bool hasId = file.Attribute(*property, "Id", id);
-    if (!hasId) {
+    std::string storage;
+    const char* id = file.Attribute(*property, "Id", storage);
+    if (id == nullptr) {
       findings.Error(property->Row(), "a <Property> without Id is declared with an empty name");
     }
-    const std::string what = "property " + Quoted(id);
+    const std::string what = "property " + Quoted(id != nullptr ? id : "");
     CheckTypeName(file, *property, what, findings);
-    if (hasId && !seen.insert(id).second) {
+    if (id != nullptr && !seen.insert(id).second) {
       findings.Warning(property->Row(), what +
                                             " is declared again: a host refuses the second "
                                             "declaration");

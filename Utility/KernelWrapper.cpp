@@ -36,11 +36,12 @@ std::string Gbk(const char* utf8Text) {
   return WideToMultiByteString(MultiByteToWideString(utf8Text, kUtf8CodePage), kReportCodePage);
 }
 
-// An attribute's text as the kernel receives it; "" when absent.
-std::string KernelText(const ClassFile& file, const TiXmlElement& element, const char* name) {
-  std::string text;
-  file.Attribute(element, name, text);
-  return text;
+// An attribute's text as the kernel receives it (kept in storage when it
+// was converted); "" when absent.
+const char* KernelText(const ClassFile& file, const TiXmlElement& element, const char* name,
+                       std::string& storage) {
+  const char* text = file.Attribute(element, name, storage);
+  return text != nullptr ? text : "";
 }
 
 // "true" or "1" in any case; everything else, absence included, is false.
@@ -301,12 +302,15 @@ void DeclareProperties(IKernel* kernel, int classIndex, const char* xmlPath,
   for (const TiXmlElement* property = first != nullptr ? first->ToElement() : nullptr;
        property != nullptr; property = property->NextSiblingElement(kPropertyElement)) {
     // Without an "Id" the kernel is asked for the empty name, never a null one.
-    const std::string id = KernelText(file, *property, "Id");
+    std::string idStorage;
+    std::string descriptionStorage;
+    const char* id = KernelText(file, *property, "Id", idStorage);
     const bool declared = AddClassProperty(
-        kernel, classIndex, id.c_str(), ClassTypeCode(property->Attribute("Type")),
+        kernel, classIndex, id, ClassTypeCode(property->Attribute("Type")),
         BoolAttribute(*property, "Save"), BoolAttribute(*property, "Col"),
         BoolAttribute(*property, "Xml"), BoolAttribute(*property, "Public"),
-        BoolAttribute(*property, "Private"), KernelText(file, *property, "Description").c_str());
+        BoolAttribute(*property, "Private"),
+        KernelText(file, *property, "Description", descriptionStorage));
     if (!declared) {
       ReportProblem(kernel, Gbk(kPropertyRefusedText) + xmlPath + kPropertyIdText + id,
                     kReportSource, kPropertyRefusedLine);
@@ -321,8 +325,8 @@ void DeclareRecords(IKernel* kernel, int classIndex, const char* xmlPath, const 
   const TiXmlNode* first = records->FirstChild(kRecordElement);
   for (const TiXmlElement* record = first != nullptr ? first->ToElement() : nullptr;
        record != nullptr; record = record->NextSiblingElement(kRecordElement)) {
-    const std::string recordId = KernelText(file, *record, "Id");
-    const char* id = recordId.c_str();
+    std::string idStorage;
+    const char* id = KernelText(file, *record, "Id", idStorage);
     int cols = 0;
     int maxRows = 0;
     if (!IntAttribute(*record, "Cols", &cols) || !IntAttribute(*record, "MaxRows", &maxRows)) {
@@ -406,12 +410,12 @@ ClassFile::~ClassFile() = default;
 ClassFile::ClassFile(ClassFile&&) noexcept = default;
 ClassFile& ClassFile::operator=(ClassFile&&) noexcept = default;
 
-bool ClassFile::Attribute(const TiXmlElement& element, const char* name, std::string& text) const {
+const char* ClassFile::Attribute(const TiXmlElement& element, const char* name,
+                                std::string& storage) const {
   const char* value = element.Attribute(name);
-  if (value == nullptr) return false;
-  text = utf8_ ? WideToMultiByteString(MultiByteToWideString(value, kUtf8CodePage), kSystemCodePage)
-               : std::string(value);
-  return true;
+  if (value == nullptr || !utf8_) return value;
+  storage = WideToMultiByteString(MultiByteToWideString(value, kUtf8CodePage), kSystemCodePage);
+  return storage.c_str();
 }
 
 ClassFile ReadClassFile(const std::string& contents) {

@@ -77,9 +77,10 @@ class ClassFile {
   // The parsed document; only when Loaded().
   const TiXmlDocument& Document() const { return *document_; }
   // An attribute's text in the system code page, as the kernel receives it
-  // (a UTF-8 document's texts are converted, character references
-  // included); absent when the element lacks it.
-  bool Attribute(const TiXmlElement& element, const char* name, std::string& text) const;
+  // (a UTF-8 document's texts are converted into storage, character
+  // references included; others are TinyXML's own); null when the element
+  // lacks it.
+  const char* Attribute(const TiXmlElement& element, const char* name, std::string& storage) const;
   // What the shape pre-scan measured.
   const XmlShape& Shape() const { return shape_; }
   // TinyXML's line of the parse failure behind kUnparsable or

@@ -1,6 +1,7 @@
 // Class declarations from XML files through a recording kernel: type names,
-// boolean texts, storage modes, skipped records, column numbering and the
-// GBK texts of the refusal reports.
+// boolean texts, storage modes, skipped records, column numbering, the GBK
+// texts of the refusal reports, the encodings files declare, and the
+// reports of files refused whole or read byte for byte.
 #include "Utility/KernelWrapper.h"
 
 #include <gmock/gmock.h>

@@ -80,11 +80,12 @@ long SlotCount() {
   return SlotOf(&SlotEnd<Interface>::EndOfSlots);
 }
 
-// A data member's byte offset (the Itanium ABI's pointer to data member).
-template <typename Member>
-long OffsetOf(Member member) {
-  static_assert(std::is_member_object_pointer_v<Member>);
-  return static_cast<long>(std::bit_cast<std::ptrdiff_t>(member));
+// "Class::field  offset N  type": a data member's byte offset, read from the
+// Itanium ABI's pointer to data member, and its type.
+template <typename Class, typename Field>
+std::string FieldLine(const char* field, Field Class::*member) {
+  return Demangled(typeid(Class).name()) + "::" + field + "  offset " +
+         std::to_string(std::bit_cast<std::ptrdiff_t>(member)) + "  " + TypeName<Field>();
 }
 
 struct Operation {
@@ -103,9 +104,9 @@ struct Layout {
 };
 
 template <typename Interface, typename Base = void>
-Layout MakeLayout(const char* name, std::vector<Operation> operations) {
+Layout MakeLayout(std::vector<Operation> operations) {
   Layout layout;
-  layout.name = name;
+  layout.name = Demangled(typeid(Interface).name());
   if constexpr (std::is_void_v<Base>) {
     layout.firstSlot = 0;
     layout.declaresVirtualDestructor = std::has_virtual_destructor_v<Interface>;
@@ -129,33 +130,33 @@ Layout MakeLayout(const char* name, std::vector<Operation> operations) {
 // them). An operation missing here shows as an unlisted slot.
 std::vector<Layout> BorderLayouts() {
   std::vector<Layout> layouts;
-  layouts.push_back(MakeLayout<IModuleCreator>("IModuleCreator", {
+  layouts.push_back(MakeLayout<IModuleCreator>({
       ACTIVITY_SLOT(IModuleCreator, GetName),
       ACTIVITY_SLOT(IModuleCreator, Create),
   }));
-  layouts.push_back(MakeLayout<IModule>("IModule", {
+  layouts.push_back(MakeLayout<IModule>({
       ACTIVITY_SLOT(IModule, Init),
       ACTIVITY_SLOT(IModule, AfterInit),
       ACTIVITY_SLOT(IModule, Shut),
   }));
-  layouts.push_back(MakeLayout<IActivityRuleSystem, IModule>("IActivityRuleSystem", {
+  layouts.push_back(MakeLayout<IActivityRuleSystem, IModule>({
       ACTIVITY_SLOT(IActivityRuleSystem, SetActivityState),
       ACTIVITY_SLOT(IActivityRuleSystem, SetActivityExtra),
       ACTIVITY_SLOT(IActivityRuleSystem, SetActivityParam),
       ACTIVITY_SLOT(IActivityRuleSystem, SetActivityLetter),
       ACTIVITY_SLOT(IActivityRuleSystem, SetActivityDates),
   }));
-  layouts.push_back(MakeLayout<IActivityRateSystem, IActivityRuleSystem>("IActivityRateSystem", {
+  layouts.push_back(MakeLayout<IActivityRateSystem, IActivityRuleSystem>({
       ACTIVITY_SLOT(IActivityRateSystem, GetActivityRate),
   }));
-  layouts.push_back(MakeLayout<IActivitySystem, IModule>("IActivitySystem", {
+  layouts.push_back(MakeLayout<IActivitySystem, IModule>({
       ACTIVITY_SLOT(IActivitySystem, SetActivityState),
       ACTIVITY_SLOT(IActivitySystem, SetActivityExtra),
       ACTIVITY_SLOT(IActivitySystem, SetActivityParam),
       ACTIVITY_SLOT(IActivitySystem, SetActivityLetter),
       ACTIVITY_SLOT(IActivitySystem, SetActivityDates),
   }));
-  layouts.push_back(MakeLayout<IKernel>("IKernel", {
+  layouts.push_back(MakeLayout<IKernel>({
       ACTIVITY_SLOT(IKernel, DeclareHeartBeat),
       ACTIVITY_SLOT(IKernel, FindLogicModule),
       ACTIVITY_SLOT(IKernel, AddClassCallback),
@@ -215,7 +216,7 @@ std::vector<Layout> BorderLayouts() {
       ACTIVITY_SLOT(IKernel, AddStoredVisibleProperty),
       ACTIVITY_SLOT(IKernel, AddStoredRecord),
   }));
-  layouts.push_back(MakeLayout<IVarList>("IVarList", {
+  layouts.push_back(MakeLayout<IVarList>({
       ACTIVITY_SLOT(IVarList, AddInt),
       ACTIVITY_SLOT(IVarList, AddInt64),
       ACTIVITY_SLOT(IVarList, AddFloat),
@@ -249,37 +250,37 @@ std::vector<Layout> BorderLayouts() {
       ACTIVITY_SLOT(IVarList, SetWideStr),
       ACTIVITY_SLOT(IVarList, SetObject),
   }));
-  layouts.push_back(MakeLayout<IResultName>("IResultName", {
+  layouts.push_back(MakeLayout<IResultName>({
       ACTIVITY_SLOT(IResultName, SetResultName),
       ACTIVITY_SLOT(IResultName, GetResultName),
   }));
-  layouts.push_back(MakeLayout<IContainerBaseSystem, IModule>("IContainerBaseSystem", {
+  layouts.push_back(MakeLayout<IContainerBaseSystem, IModule>({
       ACTIVITY_SLOT(IContainerBaseSystem, CountItems),
       ACTIVITY_SLOT(IContainerBaseSystem, RemoveItem),
       ACTIVITY_SLOT(IContainerBaseSystem, CanPlaceItem),
       ACTIVITY_SLOT(IContainerBaseSystem, PlaceItem),
   }));
-  layouts.push_back(MakeLayout<ISysInfoSystem, IModule>("ISysInfoSystem", {
+  layouts.push_back(MakeLayout<ISysInfoSystem, IModule>({
       ACTIVITY_SLOT(ISysInfoSystem, ShowSysInfo),
   }));
-  layouts.push_back(MakeLayout<IMsgBoxSystem, IModule>("IMsgBoxSystem", {
+  layouts.push_back(MakeLayout<IMsgBoxSystem, IModule>({
       ACTIVITY_SLOT(IMsgBoxSystem, ShowMsgBox),
   }));
-  layouts.push_back(MakeLayout<ILogSystem, IModule>("ILogSystem", {
+  layouts.push_back(MakeLayout<ILogSystem, IModule>({
       ACTIVITY_SLOT(ILogSystem, WriteItemLog),
       ACTIVITY_SLOT(ILogSystem, WritePlayerLog),
   }));
-  layouts.push_back(MakeLayout<ILetterSystem, IModule>("ILetterSystem", {
+  layouts.push_back(MakeLayout<ILetterSystem, IModule>({
       ACTIVITY_SLOT(ILetterSystem, SendLetter),
   }));
-  layouts.push_back(MakeLayout<ICapitalSystem, IModule>("ICapitalSystem", {
+  layouts.push_back(MakeLayout<ICapitalSystem, IModule>({
       ACTIVITY_SLOT(ICapitalSystem, GetCapital),
       ACTIVITY_SLOT(ICapitalSystem, DeductCapital),
   }));
-  layouts.push_back(MakeLayout<IGatherSystem, IModule>("IGatherSystem", {
+  layouts.push_back(MakeLayout<IGatherSystem, IModule>({
       ACTIVITY_SLOT(IGatherSystem, IsGathering),
   }));
-  layouts.push_back(MakeLayout<ICriticalManagerSystem, IModule>("ICriticalManagerSystem", {
+  layouts.push_back(MakeLayout<ICriticalManagerSystem, IModule>({
       ACTIVITY_SLOT(ICriticalManagerSystem, AddCriticalCallback),
       ACTIVITY_SLOT(ICriticalManagerSystem, WatchProperty),
   }));
@@ -339,17 +340,11 @@ bool AppendLayoutLines(const Layout& layout, std::vector<std::string>& lines) {
 // The data a host reads directly: the creator list's links and the object id.
 void AppendDataLines(std::vector<std::string>& lines) {
   lines.push_back("IModuleCreator (size)  " + std::to_string(sizeof(IModuleCreator)));
-  lines.push_back("IModuleCreator::next  offset " +
-                  std::to_string(OffsetOf(&IModuleCreator::next)) + "  " +
-                  TypeName<decltype(IModuleCreator::next)>());
-  lines.push_back("IModuleCreator::module  offset " +
-                  std::to_string(OffsetOf(&IModuleCreator::module)) + "  " +
-                  TypeName<decltype(IModuleCreator::module)>());
+  lines.push_back(FieldLine("next", &IModuleCreator::next));
+  lines.push_back(FieldLine("module", &IModuleCreator::module));
   lines.push_back("ObjectId (size)  " + std::to_string(sizeof(ObjectId)));
-  lines.push_back("ObjectId::ident  offset " + std::to_string(OffsetOf(&ObjectId::ident)) + "  " +
-                  TypeName<decltype(ObjectId::ident)>());
-  lines.push_back("ObjectId::serial  offset " + std::to_string(OffsetOf(&ObjectId::serial)) +
-                  "  " + TypeName<decltype(ObjectId::serial)>());
+  lines.push_back(FieldLine("ident", &ObjectId::ident));
+  lines.push_back(FieldLine("serial", &ObjectId::serial));
   char version[16];
   std::snprintf(version, sizeof version, "0x%08X", static_cast<unsigned>(kModuleInterfaceVersion));
   lines.push_back(std::string("kModuleInterfaceVersion  ") + version);

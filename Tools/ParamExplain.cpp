@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -137,7 +138,8 @@ std::string DueText(const OnlinePrizeEntry& prize, const OnlinePrizeEntryReading
 }
 
 std::string ItemText(const OnlinePrizeEntry& prize, const OnlinePrizeEntryReading& reading) {
-  std::string text = "item " + IntToString(prize.itemConfig);
+  std::string text =
+      HasPrizeItem(prize) ? "item " + IntToString(prize.itemConfig) : std::string("no prize item");
   if (reading.prizeItem.empty()) {
     text += " (the entry has no prize part)";
   } else {
@@ -151,13 +153,21 @@ void ExplainOnlinePrizes(const ModuleRef& module, const std::string& text,
                          std::vector<std::string>& lines) {
   std::vector<OnlinePrizeEntryReading> readings;
   const std::vector<OnlinePrizeEntry> series = BuildOnlinePrizeTable(text, &readings);
+  const bool everyEntryAPrize = std::all_of(series.begin(), series.end(), HasPrizeItem);
+  const auto count = static_cast<long long>(series.size());
   lines.push_back(Title(module) + " reads " +
-                  Plural(static_cast<long long>(series.size()), "prize", "prizes") +
+                  (everyEntryAPrize ? Plural(count, "prize", "prizes")
+                                    : Plural(count, "entry", "entries")) +
                   ", given one after another by online time:");
   std::vector<std::string> dropped;
   for (std::size_t i = 0; i < series.size(); ++i) {
     lines.push_back("  prize " + std::to_string(i) + ": " + ItemText(series[i], readings[i]) +
                     ", " + DueText(series[i], readings[i], i));
+    if (!HasPrizeItem(series[i])) {
+      lines.push_back(
+          "    (no prize: it is never announced and a claim gets nothing; a player who reaches "
+          "it has come to the end of the series)");
+    }
     if (i > 0 && series[i].activeSeconds < series[i - 1].activeSeconds) {
       lines.push_back("    (due before prize " + std::to_string(i - 1) +
                       ", but it is given only after that one)");

@@ -337,12 +337,14 @@ DrawSettings LintDrawSettings(IKernel* kernel, std::vector<LintFinding>& out) {
                                                         "]: paid refreshes are free");
     } else {
       const int line = file.GetItemLine(second, item);
-      CheckIntValue(findings, line, kRefreshCoinKey, ItemValue(file, second, item),
-                    ", so paid refreshes are free");
-      if (settings.config.refreshCoin < 0) {
-        findings.Warning(line, std::string(kRefreshCoinKey) +
-                                   " is negative: a paid refresh "
-                                   "deducts a negative amount");
+      const std::string value = ItemValue(file, second, item);
+      CheckIntValue(findings, line, kRefreshCoinKey, value, ", so paid refreshes are free");
+      // The lottery's reading has made the price 0 already; the text shows
+      // what was written.
+      const int written = ReadIntText(value).value;
+      if (written < 0) {
+        findings.Warning(line, std::string(kRefreshCoinKey) + " is " + IntToString(written) +
+                                   ": a negative price reads as 0, so paid refreshes are free");
       }
     }
   }

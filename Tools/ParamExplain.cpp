@@ -34,7 +34,6 @@ constexpr int kHighestActivityType = 8;
 // Days listed for a dates text without a readable end day, and at most.
 constexpr int kDaysWithoutEnd = 7;
 constexpr int kMostDaysListed = 62;
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 using namespace ParamFormat;
 
@@ -285,12 +284,25 @@ void ExplainRate(const ModuleRef& module, const std::string& text,
       const std::string number = DescribeFloatText(value);
       if (!number.empty()) line += " (" + number + ")";
     }
-    std::vector<std::string> others;
+    // The other settings, by why they are dropped: this module reads only
+    // the first setting, or its key is not "Mul", or a "Mul" came before.
+    std::vector<std::string> notFirst;
+    std::vector<std::string> otherKey;
+    std::vector<std::string> laterMul;
     for (std::size_t i = 0; i < settings.size(); ++i) {
-      if (i != used) others.push_back(settings[i]);
+      if (i == used) continue;
+      if (perActivity) {
+        notFirst.push_back(settings[i]);
+      } else if (FindRateSetting(settings[i], RateSettingSearch::kFirstSettingOnly)) {
+        laterMul.push_back(settings[i]);
+      } else {
+        otherKey.push_back(settings[i]);
+      }
     }
-    AddDropped(dropped, "the setting", others,
-               perActivity ? "only the first setting is read" : "only the first \"Mul\" is read");
+    AddDropped(dropped, "the setting", notFirst, "only the first setting is read");
+    AddDropped(dropped, "the setting", otherKey,
+               otherKey.size() > 1 ? "their keys are not \"Mul\"" : "its key is not \"Mul\"");
+    AddDropped(dropped, "the setting", laterMul, "only the first \"Mul\" is read");
   }
   lines.push_back(line + ".");
   if (perActivity) {
@@ -417,6 +429,9 @@ bool LocalDate(std::int64_t moment, int& year, int& month, int& day) {
   return true;
 }
 
+// year * 10000 + month * 100 + day: dates in calendar order.
+int DateNumber(int year, int month, int day) { return year * 10000 + month * 100 + day; }
+
 std::string DateText(int year, int month, int day) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
@@ -456,13 +471,19 @@ void ExplainDates(const ModuleRef& module, const std::string& text,
                     " is kept, but no check reads it: the activity counts on while it runs.");
   }
   if (start >= 0) {
-    int days = kDaysWithoutEnd;
-    if (end >= start) {
-      const std::int64_t span = (end - start) / kSecondsPerDay + 1;
-      days = static_cast<int>(span < kMostDaysListed ? span : kMostDaysListed);
+    // The days run to the end day's date, whatever the time of day either
+    // text gives (a start "2011-11-09 18" still lists its end day), or a
+    // week when there is no end day on or after the start's date.
+    int endDate = 0;
+    int endYear = 0;
+    int endMonth = 0;
+    int endDay = 0;
+    if (end >= 0 && LocalDate(end, endYear, endMonth, endDay)) {
+      endDate = DateNumber(endYear, endMonth, endDay);
     }
+    const bool toEndDay = endDate >= DateNumber(year, month, day);
     lines.push_back("  The days as the module counts them:");
-    for (int offset = 0; offset < days; ++offset) {
+    for (int offset = 0; offset < (toEndDay ? kMostDaysListed : kDaysWithoutEnd); ++offset) {
       const std::int64_t midnight = MidnightAfter(year, month, day, offset);
       int y = 0;
       int m = 0;
@@ -470,6 +491,7 @@ void ExplainDates(const ModuleRef& module, const std::string& text,
       if (midnight < 0 || !LocalDate(midnight, y, m, d)) break;
       lines.push_back("    " + DateText(y, m, d) + ": day " +
                       IntToString(ActivityDayNumber(midnight, start)));
+      if (toEndDay && DateNumber(y, m, d) >= endDate) break;
     }
     lines.push_back(
         "  A target of N days can first be met on day N; before the start the day "

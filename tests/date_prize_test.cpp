@@ -27,6 +27,24 @@ std::string Letter(const std::string& player, const std::string& subject,
          "\" 1 L\"\"";
 }
 
+// The letters of one running activity 1 (target, rewards 5001 x1, subject
+// "Run", the given dates) when, at clock, Alice's "LastContinueDays" is set
+// to run.
+std::vector<std::string> LettersOfOneChange(const std::string& clock, const std::string& dates,
+                                            const std::string& target, int run) {
+  return Letters({"start", "clock " + clock,
+                  "activity param 8 \"LastContinueDays," + target + "|5001,1\" 1",
+                  "activity letter 8 \"Run\" 1", "activity dates 8 \"" + dates + "\" 1",
+                  "activity state 8 1 1", "player Alice LastContinueDays=-5", "login Alice",
+                  "set Alice LastContinueDays " + std::to_string(run)});
+}
+
+// Alice's letter of that activity, or none.
+std::vector<std::string> RunLetters(bool sent) {
+  if (!sent) return {};
+  return {Letter("Alice", "Run", "5001,1,,,;")};
+}
+
 // One change of "LastContinueDays" on one day: the run (the value plus 1) is
 // capped by the day of the activity (1 on the start day) and compared with
 // the target; before the start (day 0 or less) nothing is sent. The time of day does not matter, nor
@@ -77,16 +95,7 @@ TEST(DatePrizeSystemTest, DayNumberAndRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> expected;
-    if (c.letter) expected.push_back(Letter("Alice", "Run", "5001,1,,,;"));
-    EXPECT_EQ(Letters({"start", std::string("clock ") + c.clock,
-                       std::string("activity param 8 \"LastContinueDays,") + c.target +
-                           "|5001,1\" 1",
-                       "activity letter 8 \"Run\" 1",
-                       std::string("activity dates 8 \"") + c.dates + "\" 1",
-                       "activity state 8 1 1", "player Alice LastContinueDays=-5", "login Alice",
-                       "set Alice LastContinueDays " + std::to_string(c.run)}),
-              expected);
+    EXPECT_EQ(LettersOfOneChange(c.clock, c.dates, c.target, c.run), RunLetters(c.letter));
   }
 }
 
@@ -116,16 +125,8 @@ TEST(DatePrizeSystemTest, TargetZeroSendsNothingBeforeTheStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> expected;
-    if (c.letter) expected.push_back(Letter("Alice", "Run", "5001,1,,,;"));
-    EXPECT_EQ(Letters({"start", std::string("clock ") + c.clock,
-                       std::string("activity param 8 \"LastContinueDays,") + c.target +
-                           "|5001,1\" 1",
-                       "activity letter 8 \"Run\" 1",
-                       "activity dates 8 \"2011-11-09,2011-11-15\" 1", "activity state 8 1 1",
-                       "player Alice LastContinueDays=-5", "login Alice",
-                       "set Alice LastContinueDays " + std::to_string(c.run)}),
-              expected);
+    EXPECT_EQ(LettersOfOneChange(c.clock, "2011-11-09,2011-11-15", c.target, c.run),
+              RunLetters(c.letter));
   }
 }
 

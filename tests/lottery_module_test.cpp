@@ -355,20 +355,19 @@ TEST(LotteryModuleTest, NegativeRefreshPriceIsFree) {
   };
   for (const Price& p : prices) {
     SCOPED_TRACE(p.name);
-    const std::string rak = std::string(
-                                "[Lottery_First]\nRow3=1\n[Lottery_Second]\nRow4=1\n"
-                                "refalshCoin=") +
-                            p.price + "\n[Tickets]\nBound=30001\n";
-    const std::string scenario = std::string(
-                                     "start\nplayer Alice Level=30\nlogin Alice\nset Alice Level "
-                                     "40\nmoney Alice ") +
-                                 p.money +
-                                 "\nclient Alice 150319\n"
-                                 "expect-not capital- Alice 0 -*\n"
-                                 "expect capital- Alice 0 " +
-                                 p.deducted + "\nexpect sysinfo Alice 1 \"32039\" " + p.deducted +
-                                 "\nexpect msgbox Alice 0 \"60011\"\n"
-                                 "expect custom Alice 101024 0 1 0 1 201\n";
+    const std::string price = p.price;
+    const std::string money = p.money;
+    const std::string deducted = p.deducted;
+    const std::string rak = "[Lottery_First]\nRow3=1\n[Lottery_Second]\nRow4=1\nrefalshCoin=" +
+                            price + "\n[Tickets]\nBound=30001\n";
+    const std::string scenario =
+        "start\nplayer Alice Level=30\nlogin Alice\nset Alice Level 40\n"
+        "money Alice " + money + "\nclient Alice 150319\n"
+        "expect-not capital- Alice 0 -*\n"
+        "expect capital- Alice 0 " + deducted + "\n"
+        "expect sysinfo Alice 1 \"32039\" " + deducted + "\n"
+        "expect msgbox Alice 0 \"60011\"\n"
+        "expect custom Alice 101024 0 1 0 1 201\n";
     RunCases({{"refresh", scenario.c_str(), rak.c_str()}});
   }
 }

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -350,6 +351,15 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
     lines.push_back("  The target is missing: it reads as 0.");
   } else if (!targetNumber.empty()) {
     lines.push_back("  The target " + targetNumber + ".");
+  }
+  if (datePrize && target < 1) {
+    // The day number caps the run at 1 or more from the start day on, and
+    // before the start nothing is sent.
+    lines.push_back(
+        target == INT_MIN
+            ? std::string("  The target is never met: no property value lies one below it.")
+            : "  A target below 1 is met only when the property is " + IntToString(target - 1) +
+                  ", from the start day on; before the start no letter goes out.");
   }
   float floatTarget = 0.0f;
   if (!datePrize && ReadsAsFloat(activity.targetValue, &floatTarget, nullptr) &&

@@ -56,7 +56,8 @@ void ContainerBaseStandIn::Place(const ObjectId& container, const ObjectId& item
   kernel_.FireObjectEvent(container, kAfterAddEvent, item, args);
 }
 
-int ContainerBaseStandIn::Remove(const ObjectId& container, int configNumber, int amount) {
+int ContainerBaseStandIn::Remove(const ObjectId& container, int configNumber, int amount,
+                                 bool printLine) {
   const GameObject* object = kernel_.Objects().Find(container);
   if (object == nullptr || amount < 1) return 0;
   std::vector<ObjectId> removed;
@@ -66,6 +67,11 @@ int ContainerBaseStandIn::Remove(const ObjectId& container, int configNumber, in
     if (item != nullptr && item->kind == kItemObject && item->itemConfig == configNumber) {
       removed.push_back(child);
     }
+  }
+  // The removal is printed before the events it causes, as a placement is.
+  if (printLine && !removed.empty()) {
+    kernel_.Log().Print("bag- " + FormatObject(kernel_.Objects(), OwnerOf(container)) + " " +
+                        std::to_string(configNumber) + " " + std::to_string(removed.size()));
   }
   for (const ObjectId& item : removed) {
     // Out of the bag before the event, so that its handlers count what is left.
@@ -93,7 +99,7 @@ bool ContainerBaseStandIn::GiveItems(const ObjectId& container, int configNumber
 bool ContainerBaseStandIn::TakeItems(const ObjectId& container, int configNumber, int count) {
   if (!IsContainer(container) || count < 0) return false;
   if (CountItems(&kernel_, container, configNumber) < count) return false;
-  Remove(container, configNumber, count);
+  Remove(container, configNumber, count, false);
   return true;
 }
 
@@ -117,12 +123,7 @@ int ContainerBaseStandIn::RemoveItem(IKernel* /*kernel*/, const ObjectId& contai
                                      int configNumber, int amount) {
   return kernel_.Guard(0, [&] {
     if (!IsContainer(container)) return 0;
-    const int removed = Remove(container, configNumber, amount);
-    if (removed > 0) {
-      kernel_.Log().Print("bag- " + FormatObject(kernel_.Objects(), OwnerOf(container)) + " " +
-                          std::to_string(configNumber) + " " + std::to_string(removed));
-    }
-    return removed;
+    return Remove(container, configNumber, amount, true);
   });
 }
 

@@ -51,8 +51,8 @@ class ContainerBaseStandIn final : public IContainerBaseSystem {
   // Moves item into container and fires "OnAfterAdd".
   void Place(const ObjectId& container, const ObjectId& item);
   // Removes up to amount items of config, firing "OnRemove" for each; the
-  // number removed.
-  int Remove(const ObjectId& container, int configNumber, int amount);
+  // number removed. printLine: the library's removal, printed as bag-.
+  int Remove(const ObjectId& container, int configNumber, int amount, bool printLine);
   // The player the container belongs to, for output lines.
   ObjectId OwnerOf(const ObjectId& container) const;
 

@@ -250,6 +250,81 @@ TEST(ScenarioRunnerTest, AFailedExpectationShowsTheLinesItWasComparedWith) {
             "  (the command printed no lines)\n");
 }
 
+// start prints one line per module, in creator-list order: DatePrizeSystem,
+// AttriAchievePrizeSystem, MultiPrizeSystem, ... , ActivitySystem.
+TEST(ScenarioRunnerTest, ExpectAfterMatchesOnlyPastThePreviousMatchOfTheCommand) {
+  struct Case {
+    const char* name;
+    const char* expectations;
+    bool holds;
+  };
+  const std::vector<Case> cases = {
+      {"in order", "expect module DatePrizeSystem *\nexpect-after module MultiPrizeSystem *\n"
+                   "expect-after module ActivitySystem init ok\n", true},
+      {"out of order", "expect module MultiPrizeSystem *\n"
+                       "expect-after module DatePrizeSystem init ok\n", false},
+      {"the same line twice", "expect module MultiPrizeSystem *\n"
+                              "expect-after module MultiPrizeSystem *\n", false},
+      {"the first match after it, not the first match at all",
+       "expect module MultiPrizeSystem *\nexpect-after module *\n"
+       "expect-after module FreshmanCardSystem *\n", true},
+      {"a wildcard finds the next line, which must still be followed",
+       "expect module DatePrizeSystem *\nexpect-after module *\n"
+       "expect-after module AttriAchievePrizeSystem *\n", false},
+      {"expect takes the first of several matches",
+       "expect module * init ok\nexpect-after module AttriAchievePrizeSystem *\n", true},
+      {"expect-after first in the command looks at every line",
+       "expect-after module ActivitySystem *\n", true},
+      {"expect-not leaves the position alone",
+       "expect module BFActivitySystem *\nexpect-not module NoSuchSystem *\n"
+       "expect-after module FreshmanCardSystem *\n", true},
+      {"a plain expect sets the position back",
+       "expect module ActivitySystem *\nexpect module DatePrizeSystem *\n"
+       "expect-after module MultiPrizeSystem *\n", true},
+      {"nothing after the last line", "expect module ActivitySystem *\nexpect-after module *\n",
+       false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const ScenarioResult result =
+        RunOnBuiltLibrary(std::string("start\n") + test.expectations, "order.scenario");
+    EXPECT_EQ(result.exitCode, test.holds ? 0 : 1) << result.errors;
+  }
+}
+
+TEST(ScenarioRunnerTest, ExpectAfterStartsAfreshWithEachCommand) {
+  // The second rate prints one line; the match in the first command's lines
+  // does not carry over.
+  ExpectScenarioHolds(
+      "start\nexpect module ActivitySystem init ok\nrate DoubleExpSystem 1\n"
+      "expect-after rate DoubleExpSystem 1 0\nrate BFActivitySystem 1\n"
+      "expect rate BFActivitySystem 1 *\nrate BFActivitySystem 2\n"
+      "expect-after rate BFActivitySystem 2 *\n",
+      "fresh.scenario");
+}
+
+TEST(ScenarioRunnerTest, AFailedExpectAfterShowsTheLinesPastThePreviousMatch) {
+  const ScenarioResult result = RunOnBuiltLibrary(
+      "start\n"
+      "expect module OnlinePrizeSystem init ok\n"
+      "expect-after module MultiPrizeSystem init ok\n"
+      "expect module ActivitySystem init ok\n"
+      "expect-after module *\n"
+      "rate DoubleExpSystem 1\n"
+      "expect-after rate DoubleExpSystem 1 1\n",
+      "after.scenario");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.errors,
+            "after.scenario:3: expectation failed: expect-after module MultiPrizeSystem init ok\n"
+            "  (compared with the lines after: module OnlinePrizeSystem init ok)\n"
+            "  module DailyLotterySystemNew init ok\n"
+            "  module ActivitySystem init ok\n"
+            "after.scenario:5: expectation failed: expect-after module *\n"
+            "  (the command printed no lines after: module ActivitySystem init ok)\n"
+            "after.scenario:7: expectation failed: expect-after rate DoubleExpSystem 1 1\n"
+            "  rate DoubleExpSystem 1 0\n");
+}
+
 TEST(ScenarioRunnerTest, AnErrorAfterAFailedExpectationStillExitsWithTwo) {
   const ScenarioResult result = RunScenarioText(
       "start\nrate DoubleExpSystem 1\nexpect nothing\nfly\nrate DoubleExpSystem 1\n",

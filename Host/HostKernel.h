@@ -33,6 +33,10 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
   static constexpr const char* kQueryGiftEvent = "OnQueryGift";
   static constexpr const char* kGetGiftEvent = "OnGetGift";
   static constexpr const char* kNameProperty = "Name";
+  // The online-time store: SetInt64 of "ClientOnlineTime" hands the time
+  // since "LoginTime"; the kernel adds it (see StoreOnlineTime).
+  static constexpr const char* kOnlineTimeProperty = "ClientOnlineTime";
+  static constexpr const char* kLoginTimeProperty = "LoginTime";
 
   // Nested event dispatch deeper than this is a fault, and so are more
   // heartbeats than this in one advance or more gift answers than this for
@@ -204,6 +208,12 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
  private:
   // Moves every pending heartbeat by deltaMs.
   void ShiftHeartBeats(std::int64_t deltaMs);
+  // The online-time store: adds sinceLogin (a negative time counts as 0) to
+  // the player's "ClientOnlineTime", saturating at the property's largest
+  // value, and moves "LoginTime" on by as much, so that the player's online
+  // time (stored time plus time since login) is the same before and after.
+  // A server that wrote the value instead would lose every earlier session.
+  bool StoreOnlineTime(const ObjectId& player, std::int64_t sinceLogin);
   struct Registration {
     EventCallback callback;
     int priority;

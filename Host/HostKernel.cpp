@@ -79,6 +79,11 @@ void HostKernel::ForgetLibrary() {
   giftAnswers_.clear();
 }
 
+void HostKernel::ObjectsRestored(const RestoredIds& restored) {
+  FollowRestoredIds(giftCards_, restored);
+  menus_.clear();
+}
+
 void HostKernel::SetGiftCard(const ObjectId& player, const GiftCard& card) {
   giftCards_[player.ident] = card;
 }
@@ -336,19 +341,19 @@ void HostKernel::CreateItem(ObjectId& item, const ObjectId& owner, int configNum
 
 const char* HostKernel::GetResourcePath() { return resourcePath_.c_str(); }
 
-bool HostKernel::AddProperty(int classIndex, const char* name, int type, bool /*save*/,
+bool HostKernel::AddProperty(int classIndex, const char* name, int type, bool save,
                              const char* /*description*/) {
   return Guarded(false, [&] {
-    return name != nullptr && objects_.DeclareProperty(classIndex, name, type);
+    return name != nullptr && objects_.DeclareProperty(classIndex, name, type, save);
   });
 }
 
 bool HostKernel::AddVisibleProperty(int classIndex, const char* name, int type,
                                     const char* /*visibleName*/, bool /*isPublic*/,
-                                    bool /*isPrivate*/, bool /*save*/,
+                                    bool /*isPrivate*/, bool save,
                                     const char* /*description*/) {
   return Guarded(false, [&] {
-    return name != nullptr && objects_.DeclareProperty(classIndex, name, type);
+    return name != nullptr && objects_.DeclareProperty(classIndex, name, type, save);
   });
 }
 
@@ -431,9 +436,9 @@ bool HostKernel::StoreOnlineTime(const ObjectId& player, std::int64_t sinceLogin
 }
 
 bool HostKernel::AddRecord(int classIndex, const char* name, int cols, int maxRows,
-                           bool /*save*/) {
+                           bool save) {
   return Guarded(false, [&] {
-    return name != nullptr && objects_.DeclareRecord(classIndex, name, cols, maxRows);
+    return name != nullptr && objects_.DeclareRecord(classIndex, name, cols, maxRows, save);
   });
 }
 
@@ -749,11 +754,13 @@ bool HostKernel::GetGift(const ObjectId& player, int token, const char* card, in
   });
 }
 
+// Stored members are saved; the storage mode says only where the server
+// keeps them.
 bool HostKernel::AddStoredProperty(int classIndex, const char* name, int type, int storageMode,
                                    const char* /*description*/) {
   return Guarded(false, [&] {
     return name != nullptr && IsStorageMode(storageMode) &&
-           objects_.DeclareProperty(classIndex, name, type);
+           objects_.DeclareProperty(classIndex, name, type, true);
   });
 }
 
@@ -763,7 +770,7 @@ bool HostKernel::AddStoredVisibleProperty(int classIndex, const char* name, int 
                                           const char* /*description*/) {
   return Guarded(false, [&] {
     return name != nullptr && IsStorageMode(storageMode) &&
-           objects_.DeclareProperty(classIndex, name, type);
+           objects_.DeclareProperty(classIndex, name, type, true);
   });
 }
 
@@ -771,6 +778,6 @@ bool HostKernel::AddStoredRecord(int classIndex, const char* name, int cols, int
                                  int storageMode) {
   return Guarded(false, [&] {
     return name != nullptr && IsStorageMode(storageMode) &&
-           objects_.DeclareRecord(classIndex, name, cols, maxRows);
+           objects_.DeclareRecord(classIndex, name, cols, maxRows, true);
   });
 }

@@ -75,9 +75,14 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
 
   // Makes module findable by name; false for a name already taken.
   bool RegisterModule(const std::string& name, IModule* module);
-  // Forgets every module, callback, heartbeat and heartbeat function: after
-  // this nothing of an unloaded library is ever called.
+  // Forgets every module, callback, heartbeat and heartbeat function, and
+  // the gift service's answers still owed: after this nothing of an
+  // unloaded library is ever called.
   void ForgetLibrary();
+  // After a restart brought the objects back under new ids: the gift
+  // service's cards follow their players; menus, which belong to the old
+  // session, are dropped.
+  void ObjectsRestored(const RestoredIds& restored);
 
   // The gift service holds card for player (replacing an earlier one).
   void SetGiftCard(const ObjectId& player, const GiftCard& card);

@@ -187,6 +187,7 @@ class ScenarioRun {
   void Call(const Tokens& args);
   void Rate(const Tokens& args);
   void Show(const Tokens& args);
+  void Restart(const Tokens& args);
 
   std::string scenarioName_;
   ScenarioOptions options_;
@@ -228,6 +229,7 @@ const std::map<std::string, ScenarioRun::Command>& ScenarioRun::Commands() {
       {"call", {&ScenarioRun::Call, 4, 4, "call MODULE OP VALUE ID"}},
       {"rate", {&ScenarioRun::Rate, 2, 2, "rate MODULE ID"}},
       {"show", {&ScenarioRun::Show, 2, 2, "show OBJECT NAME"}},
+      {"restart", {&ScenarioRun::Restart, 0, 1, "restart [keep-data]"}},
   };
   return kCommands;
 }
@@ -628,6 +630,13 @@ void ScenarioRun::Show(const Tokens& args) {
     return;
   }
   throw ScenarioError(args[0] + " has no property, record or data value " + name);
+}
+
+void ScenarioRun::Restart(const Tokens& args) {
+  RequireStarted("restart");
+  if (!args.empty() && args[0] != "keep-data") throw ScenarioError("usage: restart [keep-data]");
+  std::string error;
+  if (!host_.Restart(!args.empty(), error)) throw ScenarioError(error);
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ void ContainerBaseStandIn::SetCapacity(const ObjectId& container, int capacity) 
   capacities_[container.ident] = capacity < 0 ? 0 : capacity;
 }
 
+void ContainerBaseStandIn::ObjectsRestored(const RestoredIds& restored) {
+  FollowRestoredIds(capacities_, restored);
+}
+
 int ContainerBaseStandIn::Capacity(const ObjectId& container) const {
   auto found = capacities_.find(container.ident);
   return found == capacities_.end() ? 0 : found->second;
@@ -209,6 +213,10 @@ void CapitalStandIn::SetCapital(const ObjectId& player, int capitalType, int amo
   capital_[{player.ident, capitalType}] = amount;
 }
 
+void CapitalStandIn::ObjectsRestored(const RestoredIds& restored) {
+  FollowRestoredIds(capital_, restored);
+}
+
 int CapitalStandIn::GetCapital(IKernel* /*kernel*/, const ObjectId& player, int capitalType) {
   auto found = capital_.find({player.ident, capitalType});
   return found == capital_.end() ? 0 : found->second;
@@ -261,6 +269,12 @@ void CriticalManagerStandIn::PropertyWritten(const ObjectId& object, const std::
     }
   }
   running_.erase(key);
+}
+
+void CriticalManagerStandIn::ForgetLibrary() {
+  callbacks_.clear();
+  watches_.clear();
+  running_.clear();
 }
 
 bool CriticalManagerStandIn::AddCriticalCallback(IKernel* /*kernel*/, CriticalCallback callback,

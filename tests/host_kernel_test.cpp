@@ -32,7 +32,7 @@ class HostKernelTest : public ::testing::Test {
 
   ObjectId NewPlayer(const std::string& name) {
     const ObjectId player = kernel_.Objects().Create(playerClass_, kPlayerObject, name, ObjectId());
-    kernel_.Objects().DeclareProperty(playerClass_, "Name", VarTypeWideStr);
+    kernel_.Objects().DeclareProperty(playerClass_, "Name", VarTypeWideStr, true);
     return player;
   }
 

@@ -208,6 +208,10 @@ TEST(ScenarioRunnerTest, ErrorsStopTheScenarioWithFileAndLine) {
       {"start\nnpc Npc\nlogin Npc\n", 3, "Npc is not a player"},
       {"start\nplayer Alice\nshow Alice Nothing\n", 3, "no property, record or data value"},
       {"start\nexpect\n", 2, "expect needs a text"},
+      {"start\nexpect-after\n", 2, "expect-after needs a text"},
+      {"restart\n", 1, "restart needs a start before it"},
+      {"start\nrestart now\n", 2, "restart [keep-data]"},
+      {"start\nrestart keep-data twice\n", 2, "too many arguments"},
       {"trace maybe\n", 1, "trace on|off"},
       {"start\nevent scene OnLoad 1 x\n", 2, "bad value x"},
   };

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "ActivityModule/DatePrizeDays.h"
@@ -45,15 +46,18 @@ int OnPlayerLoad(IKernel* kernel, const ObjectId& player, const ObjectId&, const
   return 1;
 }
 
-// The run of days the player has, capped by the activity's day number. The
-// run is the property plus 1, counted in 64 bits so that the largest
-// property value still counts as the longest run.
-std::int64_t CountedDays(IKernel* kernel, const ObjectId& player, const char* propertyName,
-                         const DateActivity& activity) {
+// The run of days the player has, capped by the activity's day number, or
+// nothing before the activity's first day (day number 0 or less): no run
+// counts before the start, whatever the target. The run is the property
+// plus 1, counted in 64 bits so that the largest property value still counts
+// as the longest run.
+std::optional<std::int64_t> CountedDays(IKernel* kernel, const ObjectId& player,
+                                        const char* propertyName, const DateActivity& activity) {
   const std::int64_t today = CurrentTimeSeconds(kernel, true);
-  const std::int64_t start = ActivityStartMoment(activity.startDate);
+  const int dayNumber = ActivityDayNumber(today, ActivityStartMoment(activity.startDate));
+  if (dayNumber < 1) return std::nullopt;
   const std::int64_t days = static_cast<std::int64_t>(kernel->QueryInt(player, propertyName)) + 1;
-  return std::min<std::int64_t>(days, ActivityDayNumber(today, start));
+  return std::min<std::int64_t>(days, dayNumber);
 }
 
 }  // namespace
@@ -134,8 +138,9 @@ int DatePrizeSystem::C_CheckAttriAchieve(IKernel* kernel, const ObjectId& player
   for (const auto& [id, activity] : activities) {
     if (!activity.IsRunning() || activity.watchedProperty != propertyName) continue;
     if (kernel->GetPropertyType(player, propertyName) != VarTypeInt) continue;
-    if (CountedDays(kernel, player, propertyName, activity) ==
-        StringToInt(activity.targetValue)) {
+    const std::optional<std::int64_t> counted =
+        CountedDays(kernel, player, propertyName, activity);
+    if (counted && *counted == StringToInt(activity.targetValue)) {
       SendPrizeLetter(kernel, siblings.letterSystem, player, activity);
     }
   }

@@ -1,5 +1,6 @@
 #include "ActivityModule/LotteryConfig.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -147,7 +148,9 @@ void ReadLotteryRak(const IniFile& file, LotteryConfig& config) {
   config.firstDrawWeights = ReadWeights(file, kFirstDrawSection);
   config.secondDropMax = file.ReadInteger(kSecondDrawSection, kDropMaxKey, 0);
   config.secondDrawWeights = ReadWeights(file, kSecondDrawSection);
-  config.refreshCoin = file.ReadInteger(kSecondDrawSection, kRefreshCoinKey, 0);
+  // A negative price would reach the capital module as a negative amount,
+  // which a server may credit: the refresh is free instead.
+  config.refreshCoin = std::max(file.ReadInteger(kSecondDrawSection, kRefreshCoinKey, 0), 0);
   config.ticketItemIds.clear();
   if (file.GetSectionCount() > kTicketSection) {
     for (std::size_t item = 0; item < file.GetItemCount(kTicketSection); ++item) {

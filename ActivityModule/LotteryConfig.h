@@ -66,7 +66,8 @@ struct LotteryConfig {
   // Kept as read; no rule consults them.
   int firstDropMax = 0;
   int secondDropMax = 0;
-  // Price of a paid refresh of the prize list (capital type 0).
+  // Price of a paid refresh of the prize list (capital type 0); never
+  // negative: a negative price in the file reads as 0, a free refresh.
   int refreshCoin = 0;
   // Item config ids that count as tickets, in file order; repeats count twice.
   std::vector<int> ticketItemIds;

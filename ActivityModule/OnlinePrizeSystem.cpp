@@ -85,10 +85,15 @@ int Multiply32(int a, int b) {
 }
 
 // The prize of index n, or null when the series has none (n negative or past
-// the end). REQUIRES: moduleLock held.
+// the end) or entry n has no prize item. REQUIRES: moduleLock held.
 const OnlinePrizeEntry* FindPrize(int n) {
   if (n < 0 || static_cast<std::size_t>(n) >= prizeTable.size()) return nullptr;
-  return &prizeTable[static_cast<std::size_t>(n)];
+  const OnlinePrizeEntry& entry = prizeTable[static_cast<std::size_t>(n)];
+  // An entry without a prize item (an empty string, a missing prize part)
+  // is no prize: announced, it would be due for ever, since no item 0 can
+  // be created. The series ends there for a player who reaches it.
+  if (!HasPrizeItem(entry)) return nullptr;
+  return &entry;
 }
 
 // now - LoginTime, with now cut to 32 bits; negative when LoginTime lies

@@ -30,6 +30,7 @@ class OnlinePrizeSystem final : public IActivityRuleSystem {
                        const std::string& activityId) override;
 
   // The per-player heartbeat: sends the due message for the next prize while
-  // it is due, and removes itself once the player has every prize.
+  // it is due, and removes itself once no prize is left for the player (every
+  // prize received, or the next entry names no item).
   static int H_CheckOnlineTime(IKernel* kernel, const ObjectId& player);
 };

@@ -12,8 +12,13 @@
 
 struct OnlinePrizeEntry {
   int activeSeconds = 0;  // online time needed before the prize is due
-  int itemConfig = 0;     // config number of the item given
+  int itemConfig = 0;     // config number of the item given; 0: none
 };
+
+// False for an entry that names no item (item 0: no prize part, or a text
+// that reads as 0). Such an entry is never announced nor given, and a player
+// who reaches it has come to the end of the series.
+inline bool HasPrizeItem(const OnlinePrizeEntry& entry) { return entry.itemConfig != 0; }
 
 // How one "#" entry of the string was read.
 struct OnlinePrizeEntryReading {
@@ -30,7 +35,8 @@ struct OnlinePrizeEntryReading {
 // ",": prize n is entry n. The first "ActiveTime" pair (any ASCII case) of an
 // entry gives its threshold in minutes (times 60, 32-bit); an entry without
 // one keeps the threshold of the entry before, the first such entry 0 (due at
-// once). The first prize item is the item's config number (0 when missing).
+// once). The first prize item is the item's config number (0 when missing:
+// see HasPrizeItem).
 // When readings is given, it receives one reading per entry.
 std::vector<OnlinePrizeEntry> BuildOnlinePrizeTable(
     const std::string& params, std::vector<OnlinePrizeEntryReading>* readings = nullptr);

@@ -212,18 +212,39 @@ void LintGiftFile(IKernel* kernel, std::vector<LintFinding>& out) {
     }
   }
 
-  // The module compares these names exactly, while the file's own lookups
-  // ignore case: a name that differs only in case is passed over.
-  for (std::size_t section = 0; section < file.GetSectionCount(); ++section) {
-    const char* name = file.GetSectionName(section);
-    for (const char* wanted : {kGiftSection, kGiftLimitSection}) {
-      if (EqualsIgnoreAsciiCase(name, wanted) && std::strcmp(name, wanted) != 0) {
-        findings.Warning(file.GetSectionLine(section),
-                         "section " + SectionTitle(file, section) +
-                             " is passed over: the module reads only [" + wanted +
-                             "], written exactly so");
+  // The module compares section names exactly, while the reader joins
+  // sections whose names differ only in case under the first spelling: a
+  // wrongly cased first header takes every later header of the name with it,
+  // and a wrongly cased later header adds its items to the right section.
+  const std::vector<IniFile::RepeatedHeader> repeats = file.GetRepeatedHeaders();
+  for (const char* wanted : {kGiftSection, kGiftLimitSection}) {
+    const std::size_t section = file.FindSectionIndex(wanted);
+    if (section == IniFile::kNotFound) continue;
+    const std::string title = SectionTitle(file, section);
+    const bool read = std::strcmp(file.GetSectionName(section), wanted) == 0;
+    const std::string joins = " joins " + title + " of line " +
+                              IntToString(file.GetSectionLine(section)) +
+                              " (the reader joins sections whose names differ only in case and "
+                              "keeps the first spelling)";
+    if (!read) {
+      findings.Warning(file.GetSectionLine(section),
+                       "section " + title + " is passed over: the module reads only [" + wanted +
+                           "], written exactly so");
+    }
+    for (const IniFile::RepeatedHeader& repeat : repeats) {
+      if (repeat.section != section) continue;
+      const bool exact = std::strcmp(repeat.name, wanted) == 0;
+      const std::string header = "section [" + DisplayText(repeat.name) + "]";
+      if (read && !exact) {
+        findings.Warning(repeat.line, header + joins + ": its items are read as part of [" +
+                                          wanted + "]");
+      } else if (!read) {
+        findings.Warning(repeat.line, header + joins + ": the module passes over its items too");
       }
     }
+  }
+  for (std::size_t section = 0; section < file.GetSectionCount(); ++section) {
+    const char* name = file.GetSectionName(section);
     if (std::strcmp(name, kGiftLimitSection) != 0) continue;
     for (std::size_t item = 0; item < file.GetItemCount(section); ++item) {
       const char* key = nullptr;
@@ -337,12 +358,14 @@ DrawSettings LintDrawSettings(IKernel* kernel, std::vector<LintFinding>& out) {
                                                         "]: paid refreshes are free");
     } else {
       const int line = file.GetItemLine(second, item);
-      CheckIntValue(findings, line, kRefreshCoinKey, ItemValue(file, second, item),
-                    ", so paid refreshes are free");
-      if (settings.config.refreshCoin < 0) {
-        findings.Warning(line, std::string(kRefreshCoinKey) +
-                                   " is negative: a paid refresh "
-                                   "deducts a negative amount");
+      const std::string value = ItemValue(file, second, item);
+      CheckIntValue(findings, line, kRefreshCoinKey, value, ", so paid refreshes are free");
+      // The lottery's reading has made the price 0 already; the text shows
+      // what was written.
+      const int written = ReadIntText(value).value;
+      if (written < 0) {
+        findings.Warning(line, std::string(kRefreshCoinKey) + " is " + IntToString(written) +
+                                   ": a negative price reads as 0, so paid refreshes are free");
       }
     }
   }
@@ -719,6 +742,10 @@ void LintClassFile(const std::string& resourceDir, const ClassFileCheck& check,
   }
 }
 
+// The files LintResources checks: "Gift.ini", the two lottery files and the
+// class files.
+std::size_t LintedFileCount() { return 3 + ClassFileChecks().size(); }
+
 int Usage(std::ostream& err, const std::string& problem) {
   if (!problem.empty()) err << "activity-host lint: " << problem << "\n";
   err << "usage: activity-host lint [--resources DIR]\n"
@@ -819,9 +846,10 @@ int RunLintCommand(const std::vector<std::string>& args, const std::string& defa
     out << FormatFinding(resourceDir, finding) << "\n";
     ++(finding.severity == LintSeverity::kError ? errors : warnings);
   }
-  if (!findings.empty()) {
-    out << errors << (errors == 1 ? " error, " : " errors, ") << warnings
-        << (warnings == 1 ? " warning" : " warnings") << "\n";
-  }
+  // One summary line, so that a clean run says so too.
+  out << Plural(static_cast<long long>(LintedFileCount()), "file", "files") << " checked: "
+      << (errors == 0 ? std::string("no errors") : Plural(errors, "error", "errors")) << ", "
+      << (warnings == 0 ? std::string("no warnings") : Plural(warnings, "warning", "warnings"))
+      << "\n";
   return errors > 0 ? 1 : 0;
 }

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -33,7 +35,6 @@ constexpr int kHighestActivityType = 8;
 // Days listed for a dates text without a readable end day, and at most.
 constexpr int kDaysWithoutEnd = 7;
 constexpr int kMostDaysListed = 62;
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 using namespace ParamFormat;
 
@@ -137,7 +138,8 @@ std::string DueText(const OnlinePrizeEntry& prize, const OnlinePrizeEntryReading
 }
 
 std::string ItemText(const OnlinePrizeEntry& prize, const OnlinePrizeEntryReading& reading) {
-  std::string text = "item " + IntToString(prize.itemConfig);
+  std::string text =
+      HasPrizeItem(prize) ? "item " + IntToString(prize.itemConfig) : std::string("no prize item");
   if (reading.prizeItem.empty()) {
     text += " (the entry has no prize part)";
   } else {
@@ -151,13 +153,21 @@ void ExplainOnlinePrizes(const ModuleRef& module, const std::string& text,
                          std::vector<std::string>& lines) {
   std::vector<OnlinePrizeEntryReading> readings;
   const std::vector<OnlinePrizeEntry> series = BuildOnlinePrizeTable(text, &readings);
+  const bool everyEntryAPrize = std::all_of(series.begin(), series.end(), HasPrizeItem);
+  const auto count = static_cast<long long>(series.size());
   lines.push_back(Title(module) + " reads " +
-                  Plural(static_cast<long long>(series.size()), "prize", "prizes") +
+                  (everyEntryAPrize ? Plural(count, "prize", "prizes")
+                                    : Plural(count, "entry", "entries")) +
                   ", given one after another by online time:");
   std::vector<std::string> dropped;
   for (std::size_t i = 0; i < series.size(); ++i) {
     lines.push_back("  prize " + std::to_string(i) + ": " + ItemText(series[i], readings[i]) +
                     ", " + DueText(series[i], readings[i], i));
+    if (!HasPrizeItem(series[i])) {
+      lines.push_back(
+          "    (no prize: it is never announced and a claim gets nothing; a player who reaches "
+          "it has come to the end of the series)");
+    }
     if (i > 0 && series[i].activeSeconds < series[i - 1].activeSeconds) {
       lines.push_back("    (due before prize " + std::to_string(i - 1) +
                       ", but it is given only after that one)");
@@ -275,12 +285,25 @@ void ExplainRate(const ModuleRef& module, const std::string& text,
       const std::string number = DescribeFloatText(value);
       if (!number.empty()) line += " (" + number + ")";
     }
-    std::vector<std::string> others;
+    // The other settings, by why they are dropped: this module reads only
+    // the first setting, or its key is not "Mul", or a "Mul" came before.
+    std::vector<std::string> notFirst;
+    std::vector<std::string> otherKey;
+    std::vector<std::string> laterMul;
     for (std::size_t i = 0; i < settings.size(); ++i) {
-      if (i != used) others.push_back(settings[i]);
+      if (i == used) continue;
+      if (perActivity) {
+        notFirst.push_back(settings[i]);
+      } else if (FindRateSetting(settings[i], RateSettingSearch::kFirstSettingOnly)) {
+        laterMul.push_back(settings[i]);
+      } else {
+        otherKey.push_back(settings[i]);
+      }
     }
-    AddDropped(dropped, "the setting", others,
-               perActivity ? "only the first setting is read" : "only the first \"Mul\" is read");
+    AddDropped(dropped, "the setting", notFirst, "only the first setting is read");
+    AddDropped(dropped, "the setting", otherKey,
+               otherKey.size() > 1 ? "their keys are not \"Mul\"" : "its key is not \"Mul\"");
+    AddDropped(dropped, "the setting", laterMul, "only the first \"Mul\" is read");
   }
   lines.push_back(line + ".");
   if (perActivity) {
@@ -328,6 +351,15 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
     lines.push_back("  The target is missing: it reads as 0.");
   } else if (!targetNumber.empty()) {
     lines.push_back("  The target " + targetNumber + ".");
+  }
+  if (datePrize && target < 1) {
+    // The day number caps the run at 1 or more from the start day on, and
+    // before the start nothing is sent.
+    lines.push_back(
+        target == INT_MIN
+            ? std::string("  The target is never met: no property value lies one below it.")
+            : "  A target below 1 is met only when the property is " + IntToString(target - 1) +
+                  ", from the start day on; before the start no letter goes out.");
   }
   float floatTarget = 0.0f;
   if (!datePrize && ReadsAsFloat(activity.targetValue, &floatTarget, nullptr) &&
@@ -407,6 +439,9 @@ bool LocalDate(std::int64_t moment, int& year, int& month, int& day) {
   return true;
 }
 
+// year * 10000 + month * 100 + day: dates in calendar order.
+int DateNumber(int year, int month, int day) { return year * 10000 + month * 100 + day; }
+
 std::string DateText(int year, int month, int day) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
@@ -446,13 +481,19 @@ void ExplainDates(const ModuleRef& module, const std::string& text,
                     " is kept, but no check reads it: the activity counts on while it runs.");
   }
   if (start >= 0) {
-    int days = kDaysWithoutEnd;
-    if (end >= start) {
-      const std::int64_t span = (end - start) / kSecondsPerDay + 1;
-      days = static_cast<int>(span < kMostDaysListed ? span : kMostDaysListed);
+    // The days run to the end day's date, whatever the time of day either
+    // text gives (a start "2011-11-09 18" still lists its end day), or a
+    // week when there is no end day on or after the start's date.
+    int endDate = 0;
+    int endYear = 0;
+    int endMonth = 0;
+    int endDay = 0;
+    if (end >= 0 && LocalDate(end, endYear, endMonth, endDay)) {
+      endDate = DateNumber(endYear, endMonth, endDay);
     }
+    const bool toEndDay = endDate >= DateNumber(year, month, day);
     lines.push_back("  The days as the module counts them:");
-    for (int offset = 0; offset < days; ++offset) {
+    for (int offset = 0; offset < (toEndDay ? kMostDaysListed : kDaysWithoutEnd); ++offset) {
       const std::int64_t midnight = MidnightAfter(year, month, day, offset);
       int y = 0;
       int m = 0;
@@ -460,6 +501,7 @@ void ExplainDates(const ModuleRef& module, const std::string& text,
       if (midnight < 0 || !LocalDate(midnight, y, m, d)) break;
       lines.push_back("    " + DateText(y, m, d) + ": day " +
                       IntToString(ActivityDayNumber(midnight, start)));
+      if (toEndDay && DateNumber(y, m, d) >= endDate) break;
     }
     lines.push_back(
         "  A target of N days can first be met on day N; before the start the day "

@@ -7,6 +7,7 @@
 //   activity-host lint --param|--letter|--dates TYPE STRING
 //   activity-host simulate-lottery [--resources DIR] --level N --draws K [--ticket] [--svg FILE]
 //   activity-host --version
+//   activity-host help | --help | -h
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -23,16 +24,24 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+constexpr const char* kUsage =
+    "usage: activity-host run [--library PATH] [--resources DIR] FILE...\n"
+    "       activity-host lint [--resources DIR]\n"
+    "       activity-host lint --param|--letter|--dates TYPE STRING\n"
+    "       activity-host simulate-lottery [--resources DIR] --level N --draws K\n"
+    "                                      [--ticket] [--svg FILE] [--seed S]\n"
+    "       activity-host --version\n"
+    "       activity-host help\n";
+
+// A command line that cannot run: the problem and the usage on the error
+// output.
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "activity-host: " << problem << "\n";
-  std::cerr << "usage: activity-host run [--library PATH] [--resources DIR] FILE...\n"
-               "       activity-host lint [--resources DIR]\n"
-               "       activity-host lint --param|--letter|--dates TYPE STRING\n"
-               "       activity-host simulate-lottery [--resources DIR] --level N --draws K\n"
-               "                                      [--ticket] [--svg FILE] [--seed S]\n"
-               "       activity-host --version\n";
+  std::cerr << kUsage;
   return kUsageError;
 }
+
+bool AsksForHelp(const std::string& arg) { return arg == "help" || arg == "--help" || arg == "-h"; }
 
 int PrintVersion(const std::string& libraryPath) {
   std::cout << "activity-host " << ACTIVITY_HOST_VERSION << " (module interface "
@@ -61,6 +70,10 @@ int main(int argc, char** argv) {
   bool resourcesGiven = false;
   std::vector<std::string> files;
   if (args.empty()) return Usage("");
+  if (AsksForHelp(args[0])) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (args[0] == "lint" || args[0] == "simulate-lottery") {
     const std::vector<std::string> toolArgs(args.begin() + 1, args.end());
     return args[0] == "lint"

@@ -116,6 +116,7 @@ void IniFile::Clear() {
   sections_.clear();
   items_.clear();
   itemRuns_.clear();
+  reopenings_.clear();
   sectionIndex_.clear();
   sectionIndexBits_ = 0;
   text_.clear();
@@ -222,6 +223,8 @@ void IniFile::ResolveHeader(ParseState& state) {
         Section{state.pendingNameOffset, state.pendingHash, state.pendingLine, 0, 0});
     found = sections_.size() - 1;
     IndexSection(found);
+  } else {
+    reopenings_.push_back(Reopening{found, state.pendingNameOffset, state.pendingLine});
   }
   state.current = found;
   if (items_.size() > state.pendingFirstItem) {
@@ -349,6 +352,15 @@ int IniFile::GetItemLine(std::size_t section, std::size_t item) const {
 int IniFile::GetSectionLine(std::size_t section) const {
   if (section >= sections_.size()) return 0;
   return sections_[section].line;
+}
+
+std::vector<IniFile::RepeatedHeader> IniFile::GetRepeatedHeaders() const {
+  std::vector<RepeatedHeader> headers;
+  headers.reserve(reopenings_.size());
+  for (const Reopening& reopening : reopenings_) {
+    headers.push_back({reopening.section, TextAt(reopening.nameOffset), reopening.line});
+  }
+  return headers;
 }
 
 std::size_t IniFile::FindSectionIndex(const char* name) const {

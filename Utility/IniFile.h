@@ -41,6 +41,17 @@ class IniFile {
   // Whether the last load succeeded.
   bool IsLoaded() const { return loaded_; }
 
+  // A header that repeated the name of an earlier section, in any case, and
+  // so continued that section, which keeps its first spelling; for tools.
+  // name is the header's own spelling (valid as the texts above).
+  struct RepeatedHeader {
+    std::size_t section;
+    const char* name;
+    int line;
+  };
+  // The repeated headers of the last load, in file order.
+  std::vector<RepeatedHeader> GetRepeatedHeaders() const;
+
   // The index of the section of that name, and the index in section of the
   // first item of that key, as the lookups below find them; kNotFound when
   // absent (or for a null name).
@@ -121,6 +132,14 @@ class IniFile {
   std::vector<Item> items_;
   // Filled only while parsing a file whose sections' items interleave.
   std::vector<ItemRun> itemRuns_;
+  // Headers that continued an earlier section: the section, the offset of
+  // the header's name in text_, its line.
+  struct Reopening {
+    std::size_t section;
+    std::size_t nameOffset;
+    int line;
+  };
+  std::vector<Reopening> reopenings_;
   std::string path_;
   bool loaded_ = false;
   // The whole file and a NUL byte after it (or nothing); one read, parsed in

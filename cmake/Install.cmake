@@ -1,5 +1,9 @@
 # Installation: the host-border headers, the shared library with its version
 # and SONAME, the example resources, a CMake package and a pkg-config file.
+# Each file belongs to one component, one Debian package each
+# (cmake/Package.cmake): runtime (the library and its SONAME link), dev (the
+# headers, the link without version, the CMake package, the pkg-config file)
+# and host (activity-host, installed from Tools/, and the examples).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -13,10 +17,13 @@ set(ACTIVITY_MODULE_LIBRARY_FILE
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Interface/
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ActivityModule/Interface
+        COMPONENT dev
         FILES_MATCHING PATTERN "*.h")
-install(TARGETS ActivityModule LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ActivityModule LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        COMPONENT runtime NAMELINK_COMPONENT dev)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/ActivityModule/examples)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ActivityModule/examples
+        COMPONENT host)
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/ActivityModule)
 set(ACTIVITY_PACKAGE_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/ActivityModule)
@@ -30,11 +37,13 @@ write_basic_package_version_file(
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/ActivityModuleConfig.cmake
               ${PROJECT_BINARY_DIR}/ActivityModuleConfigVersion.cmake
-        DESTINATION ${package_dir})
+        DESTINATION ${package_dir}
+        COMPONENT dev)
 
 # The pkg-config file finds the prefix relative to its own place.
 file(RELATIVE_PATH ACTIVITY_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/activitymodule.pc.in
                ${PROJECT_BINARY_DIR}/activitymodule.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/activitymodule.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT dev)

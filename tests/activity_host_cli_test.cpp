@@ -85,6 +85,30 @@ TEST(ActivityHostToolTest, ExitCodesAndMessages) {
   EXPECT_EQ(twice.out, once + once) << "each file prints its own lines in order";
 }
 
+// Asking for help printed "unknown command" and exited 2: each way of asking
+// prints the usage on the standard output and exits 0. No arguments at all
+// is still a command line that cannot run.
+TEST(ActivityHostToolTest, HelpPrintsTheUsage) {
+  struct Case {
+    const char* arguments;
+    int exitCode;
+    bool usageOnOut;  // otherwise on the error output
+  };
+  const std::vector<Case> cases = {
+      {"--help", 0, true}, {"-h", 0, true}, {"help", 0, true},
+      {"", 2, false},      {"--helpme", 2, false}, {"HELP", 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = RunTool(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    const std::string& usage = c.usageOnOut ? run.out : run.err;
+    EXPECT_NE(usage.find("usage: activity-host run [--library PATH]"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("activity-host help\n"), std::string::npos) << usage;
+    EXPECT_EQ(c.usageOnOut ? run.err : run.out, "");
+  }
+}
+
 TEST(ActivityHostToolTest, VersionNamesTheHostAndTheLibraryInterface) {
   const ToolRun run = RunTool(std::string("--version --library '") + ACTIVITY_MODULE_LIBRARY + "'");
   EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -27,9 +27,27 @@ std::string Letter(const std::string& player, const std::string& subject,
          "\" 1 L\"\"";
 }
 
+// The letters of one running activity 1 (target, rewards 5001 x1, subject
+// "Run", the given dates) when, at clock, Alice's "LastContinueDays" is set
+// to run.
+std::vector<std::string> LettersOfOneChange(const std::string& clock, const std::string& dates,
+                                            const std::string& target, int run) {
+  return Letters({"start", "clock " + clock,
+                  "activity param 8 \"LastContinueDays," + target + "|5001,1\" 1",
+                  "activity letter 8 \"Run\" 1", "activity dates 8 \"" + dates + "\" 1",
+                  "activity state 8 1 1", "player Alice LastContinueDays=-5", "login Alice",
+                  "set Alice LastContinueDays " + std::to_string(run)});
+}
+
+// Alice's letter of that activity, or none.
+std::vector<std::string> RunLetters(bool sent) {
+  if (!sent) return {};
+  return {Letter("Alice", "Run", "5001,1,,,;")};
+}
+
 // One change of "LastContinueDays" on one day: the run (the value plus 1) is
-// capped by the day of the activity (1 on the start day, 0 or less before
-// it) and compared with the target. The time of day does not matter, nor
+// capped by the day of the activity (1 on the start day) and compared with
+// the target; before the start (day 0 or less) nothing is sent. The time of day does not matter, nor
 // does the end day. The start is read as a time text after " 0:0:0" is
 // appended; one that does not parse reads as before 1970, which leaves the
 // run uncapped; a start day so far ahead that the seconds
@@ -55,9 +73,9 @@ TEST(DatePrizeSystemTest, DayNumberAndRun) {
       {"day 4, the run of 11 itself does not count", "2011-11-12 8:0:0", week, 10, "11", false},
       {"a run shorter than the activity", "2011-11-14 8:0:0", week, 1, "2", true},
       {"after the end day", "2011-12-25 8:0:0", week, 6, "7", true},
-      {"the day before the start is day 0", "2011-11-08 8:0:0", week, 5, "0", true},
       {"the day before the start, target 1", "2011-11-08 8:0:0", week, 5, "1", false},
-      {"two days before the start is day -1", "2011-11-07 8:0:0", week, 5, "-1", true},
+      {"two days before the start, target -1 (its day number)", "2011-11-07 8:0:0", week, 5,
+       "-1", false},
       {"a start day without leading zeros", "2011-11-11 8:0:0", "2011-11-9", 2, "3", true},
       {"a start day with an hour starts at that hour", "2011-11-11 8:0:0", "2011-11-09 18", 2,
        "2", true},
@@ -69,23 +87,46 @@ TEST(DatePrizeSystemTest, DayNumberAndRun) {
       {"a start without its day is the month's day 0", "2011-11-11 8:0:0", "2011-11", 40, "12",
        true},
       {"a start after the year 3000: not capped", "2011-11-11 8:0:0", "3001-1-1", 40, "41", true},
-      {"a start far ahead: day -24854", "2011-11-11 8:0:0", "2999-12-31", 2, "-24854", true},
+      {"a start far ahead: day -24854 sends nothing", "2011-11-11 8:0:0", "2999-12-31", 2,
+       "-24854", false},
       {"a start far ahead: not day 1", "2011-11-11 8:0:0", "2999-12-31", 0, "1", false},
       {"the largest run is capped too", "2011-11-11 8:0:0", week, 2147483647, "3", true},
-      {"a target that is not a number reads as 0", "2011-11-08 8:0:0", week, 0, "x", true},
+      {"a target that is not a number reads as 0", "2011-11-09 8:0:0", week, -1, "x", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> expected;
-    if (c.letter) expected.push_back(Letter("Alice", "Run", "5001,1,,,;"));
-    EXPECT_EQ(Letters({"start", std::string("clock ") + c.clock,
-                       std::string("activity param 8 \"LastContinueDays,") + c.target +
-                           "|5001,1\" 1",
-                       "activity letter 8 \"Run\" 1",
-                       std::string("activity dates 8 \"") + c.dates + "\" 1",
-                       "activity state 8 1 1", "player Alice LastContinueDays=-5", "login Alice",
-                       "set Alice LastContinueDays " + std::to_string(c.run)}),
-              expected);
+    EXPECT_EQ(LettersOfOneChange(c.clock, c.dates, c.target, c.run), RunLetters(c.letter));
+  }
+}
+
+// Before the start the day number is 0 or less, and a target of 0 (or one
+// that reads as 0) once matched it: every change of the run mailed the
+// prize before the activity had begun. Nothing goes out before the first
+// day, whatever the target; from the start day on, the check counts as
+// ever.
+TEST(DatePrizeSystemTest, TargetZeroSendsNothingBeforeTheStart) {
+  struct Case {
+    const char* name;
+    const char* clock;
+    int run;  // what LastContinueDays is set to
+    const char* target;
+    bool letter;
+  };
+  const std::vector<Case> cases = {
+      {"target 0, the day before", "2011-11-08 12:0:0", 3, "0", false},
+      {"target 0, the last second before the start", "2011-11-08 23:59:59", 3, "0", false},
+      {"a target that reads as 0, the day before", "2011-11-08 12:0:0", 3, "none", false},
+      {"an empty target, the day before", "2011-11-08 12:0:0", 3, "", false},
+      {"target 0 and a run of 0 days, the day before", "2011-11-08 12:0:0", -1, "0", false},
+      {"target 0, a week before", "2011-11-02 12:0:0", 3, "0", false},
+      {"target 1, the start day at midnight", "2011-11-09 0:0:0", 3, "1", true},
+      {"target 0, the start day: a run of 1 does not match", "2011-11-09 0:0:0", 3, "0", false},
+      {"target 0, the start day: a run of 0 days matches", "2011-11-09 0:0:0", -1, "0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LettersOfOneChange(c.clock, "2011-11-09,2011-11-15", c.target, c.run),
+              RunLetters(c.letter));
   }
 }
 

@@ -286,6 +286,12 @@ TEST(FreshmanCardSystemTest, GiftFileLoad) {
        true, {}, 4},
       {"a repeated section continues the first",
        "[freshmangift]\na=1\n[other]\nb=2\n[freshmangift]\nc=3\n", true, {"1", "3"}, 5},
+      {"a wrongly cased header before the right one swallows it",
+       "[FreshmanGift]\na=1\n[freshmangift]\nb=3\n", true, {}, 5},
+      {"a wrongly cased header after the right one is read with it",
+       "[freshmangift]\na=1\n[FreshmanGift]\nb=3\n[FRESHMANGIFTLIMIT]\nMAXGETAMOUNT=2\n"
+       "[freshmangiftlimit]\nMAXGETAMOUNT=4\n",
+       true, {"1", "3"}, 5},
       {"empty file", "", true, {}, 5},
   };
   for (const Case& c : cases) {

@@ -136,6 +136,37 @@ TEST(IniFileTest, ReadsValuesByNameWithoutAsciiCase) {
   }
 }
 
+// The headers that continued an earlier section, each with its own
+// spelling, which the section does not keep.
+TEST(IniFileTest, ListsRepeatedHeadersWithTheirSpelling) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;  // "SECTION:NAME:LINE" of each repeated header
+  };
+  const Case cases[] = {
+      {"no repeat", "[a]\nk=1\n[b]\nk=2\n", ""},
+      {"the same spelling", "[a]\nk=1\n[b]\n[a]\nm=2\n", "0:a:4"},
+      {"other spellings, each listed", "[Gift]\n[x]\n[gift]\nk=1\n[GIFT]\n[X]\n",
+       "0:gift:3 0:GIFT:5 1:X:6"},
+      {"a repeat of the last header", "[a]\n[A]", "0:A:2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IniFile ini = Parsed(c.text);
+    std::string listed;
+    for (const IniFile::RepeatedHeader& header : ini.GetRepeatedHeaders()) {
+      if (!listed.empty()) listed += " ";
+      listed += std::to_string(header.section) + ":" + header.name + ":" +
+                std::to_string(header.line);
+    }
+    EXPECT_EQ(listed, c.expected);
+    // A new load starts afresh.
+    ini.LoadFromMemory("[a]\n", 4);
+    EXPECT_TRUE(ini.GetRepeatedHeaders().empty());
+  }
+}
+
 TEST(IniFileTest, IndicesOutOfRangeAnswerNeutralValues) {
   const IniFile ini = Parsed("[s]\nk=1\n");
   const char* key = "unset";

@@ -198,16 +198,105 @@ TEST(LintTest, ReportsHostileFilesWithoutFailing) {
   }
 }
 
+// The findings of one file of a scratch resource directory that holds only
+// that file (the others are reported missing and left out here).
+std::vector<LintFinding> FindingsOfOneFile(const char* file, const std::string& text) {
+  const ScratchDir resources("lint_one_file");
+  resources.Write(file, text);
+  std::vector<LintFinding> findings;
+  for (const LintFinding& finding : LintResources(resources.Root().string())) {
+    if (finding.file == file) findings.push_back(finding);
+  }
+  return findings;
+}
+
+// The reader joins sections whose names differ only in case under the first
+// spelling, and the gift module compares names exactly: every header of
+// "Gift.ini" spelt in another case is reported with what it does.
+TEST(LintTest, TellsWhatAWronglyCasedGiftHeaderDoes) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<ExpectedFinding> findings;  // all of them, none other
+  };
+  const std::vector<Case> cases = {
+      {"right spelling", "[freshmangift]\na=1\n[freshmangift]\nb=2\n", {}},
+      {"a wrong spelling alone",
+       "[FreshmanGift]\na=1\n",
+       {{"Gift.ini", 1, kWarning,
+         "section [FreshmanGift] is passed over: the module reads only [freshmangift], written "
+         "exactly so"}}},
+      {"a wrong spelling before the right one swallows it",
+       "[FreshmanGift]\na=1\n[freshmangiftlimit]\nMAXGETAMOUNT=1\n[freshmangift]\nb=2\n",
+       {{"Gift.ini", 1, kWarning, "section [FreshmanGift] is passed over"},
+        {"Gift.ini", 5, kWarning,
+         "section [freshmangift] joins [FreshmanGift] of line 1 (the reader joins sections whose "
+         "names differ only in case and keeps the first spelling): the module passes over its "
+         "items too"}}},
+      {"a wrong spelling after the right one is read with it",
+       "[freshmangiftlimit]\nMAXGETAMOUNT=1\n[FRESHMANGIFTLIMIT]\nMAXGETAMOUNT=2\n",
+       {{"Gift.ini", 3, kWarning,
+         "section [FRESHMANGIFTLIMIT] joins [freshmangiftlimit] of line 1 (the reader joins "
+         "sections whose names differ only in case and keeps the first spelling): its items are "
+         "read as part of [freshmangiftlimit]"}}},
+      {"two wrong spellings",
+       "[FreshmanGift]\na=1\n[FRESHMANGIFT]\nb=2\n",
+       {{"Gift.ini", 1, kWarning, "section [FreshmanGift] is passed over"},
+        {"Gift.ini", 3, kWarning,
+         "section [FRESHMANGIFT] joins [FreshmanGift] of line 1 (the reader joins sections whose "
+         "names differ only in case and keeps the first spelling): the module passes over its "
+         "items too"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<LintFinding> findings = FindingsOfOneFile("Gift.ini", c.text);
+    EXPECT_EQ(findings.size(), c.findings.size()) << DescribeAll(findings);
+    for (const ExpectedFinding& expected : c.findings) {
+      bool found = false;
+      for (const LintFinding& finding : findings) found = found || Matches(finding, expected);
+      EXPECT_TRUE(found) << expected.text << "\n" << DescribeAll(findings);
+    }
+  }
+}
+
+// A negative refalshCoin reads as 0; lint shows the price as written.
+TEST(LintTest, ReportsANegativeRefreshPrice) {
+  struct Case {
+    const char* price;
+    const char* warning;  // a part of the warning on the price's line, or null for none
+  };
+  const std::vector<Case> cases = {
+      {"-100", "refalshCoin is -100: a negative price reads as 0, so paid refreshes are free"},
+      {"-1", "refalshCoin is -1: a negative price reads as 0"},
+      {"0", nullptr},
+      {"1", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.price);
+    const std::vector<LintFinding> findings = FindingsOfOneFile(
+        "Drop/LotteryRak.ini", std::string("[Lottery_First]\nRow1=1\n[Lottery_Second]\nRow1=1\n"
+                                           "refalshCoin=") +
+                                   c.price + "\n[LotteryTicket]\nTicket=30002\n");
+    std::vector<LintFinding> onPriceLine;
+    for (const LintFinding& finding : findings) {
+      if (finding.line == 5) onPriceLine.push_back(finding);
+    }
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(onPriceLine.empty()) << DescribeAll(findings);
+    } else {
+      ASSERT_EQ(onPriceLine.size(), 1u) << DescribeAll(findings);
+      EXPECT_TRUE(Matches(onPriceLine[0], {"Drop/LotteryRak.ini", 5, kWarning, c.warning}))
+          << DescribeAll(findings);
+    }
 // A class file declared UTF-8 that holds GBK bytes loads byte for byte, as
 // it always did; lint says so, and checks the file as the loader read it.
 TEST(LintTest, WarnsOfAClassFileReadByteForByte) {
-  const ScratchDir resources("lint_byte_for_byte");
-  resources.Write("Struct/Activity/OnlinePrizeSystem.xml",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Object><BaseProperties>\n"
-                  "<Property Id=\"LoginTime\" Type=\"int\" Description=\"\xD6\xD0\"/>\n"
-                  "<Property Id=\"\xD6\xD0\" Type=\"integer\"/>\n"
-                  "</BaseProperties></Object>\n");
-  const std::vector<LintFinding> findings = LintResources(resources.Root().string());
+  const std::vector<LintFinding> findings =
+      FindingsOfOneFile("Struct/Activity/OnlinePrizeSystem.xml",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Object><BaseProperties>\n"
+                        "<Property Id=\"LoginTime\" Type=\"int\" Description=\"\xD6\xD0\"/>\n"
+                        "<Property Id=\"\xD6\xD0\" Type=\"integer\"/>\n"
+                        "</BaseProperties></Object>\n");
   const std::vector<ExpectedFinding> expected = {
       {"Struct/Activity/OnlinePrizeSystem.xml", 0, kWarning,
        "is declared UTF-8 but holds bytes that are no UTF-8; it is read byte for byte"},
@@ -250,7 +339,21 @@ TEST(ParamExplainTest, TellsHowEachModuleReadsItsText) {
       {ExplainedText::kParam,
        "2",
        "ActiveTime,10",
-       {"reads 1 prize", "prize 0: item 0 (the entry has no prize part), due after 600 seconds"}},
+       {"reads 1 entry,",
+        "prize 0: no prize item (the entry has no prize part), due after 600 seconds",
+        "(no prize: it is never announced and a claim gets nothing; a player who reaches it has "
+        "come to the end of the series)"}},
+      {ExplainedText::kParam,
+       "2",
+       "",
+       {"reads 1 entry,", "prize 0: no prize item (the entry has no prize part), due at once",
+        "(no prize: it is never announced"}},
+      {ExplainedText::kParam,
+       "2",
+       "ActiveTime,1|5#ActiveTime,2|abc#ActiveTime,3|1",
+       {"reads 3 entries,", "prize 0: item 5,",
+        "prize 1: no prize item (\"abc\" is not a number: it reads as 0), due after 120 seconds",
+        "(no prize: it is never announced", "prize 2: item 1, due after 180 seconds"}},
       {ExplainedText::kParam,
        "2",
        "Other,1|5#ActiveTime,99999999|6",
@@ -273,7 +376,23 @@ TEST(ParamExplainTest, TellsHowEachModuleReadsItsText) {
        "DoubleExpSystem",
        "ActiveTime,30;Mul,2;MUL,3",
        {"DoubleExpSystem reads the rate 2 from the setting \"Mul,2\".", "otherwise 0",
-        "the settings \"ActiveTime,30\" and \"MUL,3\" (only the first \"Mul\" is read)"}},
+        "the setting \"ActiveTime,30\" (its key is not \"Mul\")",
+        "the setting \"MUL,3\" (only the first \"Mul\" is read)"}},
+      {ExplainedText::kParam,
+       "7",
+       "x,1;Mul,2",
+       {"BFActivitySystem (activity type 7) reads the rate 2 from the setting \"Mul,2\".",
+        "It drops:", "the setting \"x,1\" (its key is not \"Mul\")"}},
+      {ExplainedText::kParam,
+       "7",
+       "x,1;y,2;Mul,2;mul,5;Mull,6",
+       {"the settings \"x,1\", \"y,2\" and \"Mull,6\" (their keys are not \"Mul\")",
+        "the setting \"mul,5\" (only the first \"Mul\" is read)"}},
+      {ExplainedText::kParam,
+       "5",
+       "Mul,2;x,1;Mul,3",
+       {"MultiPrizeSystem (activity type 5) reads the rate 2",
+        "the settings \"x,1\" and \"Mul,3\" (only the first setting is read)"}},
       {ExplainedText::kParam,
        "7",
        "x,1#Mul,9",
@@ -307,6 +426,21 @@ TEST(ParamExplainTest, TellsHowEachModuleReadsItsText) {
        {"DatePrizeSystem (activity type 8) watches the player property \"LastContinueDays\" and "
         "sends the letter when the run of consecutive days",
         "equals 3.", "item 5001 x1", "the field \"9\" (a condition is a property and a target)"}},
+      {ExplainedText::kParam,
+       "8",
+       "LastContinueDays,0|5001,1",
+       {"equals 0.",
+        "A target below 1 is met only when the property is -1, from the start day on; before "
+        "the start no letter goes out."}},
+      {ExplainedText::kParam,
+       "8",
+       "LastContinueDays,none|5001,1",
+       {"equals 0.", "The target \"none\" is not a number: it reads as 0",
+        "met only when the property is -1"}},
+      {ExplainedText::kParam,
+       "8",
+       "LastContinueDays,-99999999999|5001,1",
+       {"The target is never met: no property value lies one below it."}},
       {ExplainedText::kParam, "6", "", {"watches no property: the condition part is empty"}},
       {ExplainedText::kParam,
        "1",
@@ -346,6 +480,19 @@ TEST(ParamExplainTest, TellsHowEachModuleReadsItsText) {
         "2011-03-02: day 1", "2011-03-08: day 7"}},
       {ExplainedText::kDates,
        "8",
+       "2011-11-09 18,2011-11-15",
+       {"2011-11-09: day 1", "2011-11-10: day 1", "2011-11-15: day 6",
+        "before the start the day number is 0 or less and no letter goes out"}},
+      {ExplainedText::kDates,
+       "8",
+       "2011-11-09,2011-11-09 18",
+       {"2011-11-09: day 1", "before the start"}},
+      {ExplainedText::kDates,
+       "8",
+       "2011-11-09,2011-11-01",
+       {"2011-11-09: day 1", "2011-11-15: day 7", "before the start"}},
+      {ExplainedText::kDates,
+       "8",
        "someday",
        {"reads the start day \"someday\" as no date", "caps nothing"}},
       {ExplainedText::kDates,
@@ -368,6 +515,40 @@ TEST(ParamExplainTest, TellsHowEachModuleReadsItsText) {
   }
 }
 
+// The list of days ran from the start moment in whole days of 86400
+// seconds, so a start with an hour ("2011-11-09 18") left the end day out.
+// The days run from the start's date to the end's date; a week without an
+// end day on or after the start's date.
+TEST(ParamExplainTest, DatesListTheEndDay) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> days;  // the listed dates, in order
+  };
+  const std::vector<std::string> week = {"2011-11-09", "2011-11-10", "2011-11-11", "2011-11-12",
+                                         "2011-11-13", "2011-11-14", "2011-11-15"};
+  const std::vector<Case> cases = {
+      {"2011-11-09 18,2011-11-15", week},
+      {"2011-11-09,2011-11-15", week},
+      {"2011-11-09,2011-11-15 23", week},
+      {"2011-11-09 18,2011-11-10", {"2011-11-09", "2011-11-10"}},
+      {"2011-11-09 18,2011-11-09", {"2011-11-09"}},
+      {"2011-11-09,2011-11-08", week},
+      {"2011-11-09", week},
+      {"2011-11-30,2011-12-01", {"2011-11-30", "2011-12-01"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> lines;
+    std::string error;
+    ASSERT_TRUE(ExplainText(ExplainedText::kDates, "8", c.text, lines, error)) << error;
+    std::vector<std::string> days;
+    for (const std::string& line : lines) {
+      if (line.rfind("    20", 0) == 0) days.push_back(line.substr(4, 10));
+    }
+    EXPECT_EQ(days, c.days);
+  }
+}
+
 TEST(ParamExplainTest, RefusesModulesTheLibraryDoesNotHave) {
   for (const char* module : {"0", "9", "-1", "Unknown", "ActivitySystem", "2x", ""}) {
     SCOPED_TRACE(module);
@@ -375,6 +556,49 @@ TEST(ParamExplainTest, RefusesModulesTheLibraryDoesNotHave) {
     std::string error;
     EXPECT_FALSE(ExplainText(ExplainedText::kParam, module, "Mul,2", lines, error));
     EXPECT_NE(error.find("no activity type or module"), std::string::npos) << error;
+  }
+}
+
+// lint printed nothing at all for clean files, which looked like a tool that
+// had not run. Every check ends with one summary line: the files checked,
+// the errors and the warnings, "no" where there are none.
+TEST(LintCommandTest, CleanFilesPrintOneSummaryLine) {
+  struct Case {
+    const char* name;
+    const char* giftIni;  // replaces the bundled Gift.ini when set
+    int exitCode;
+    std::string out;  // the whole output
+  };
+  const std::vector<Case> cases = {
+      {"the bundled examples", nullptr, 0, "6 files checked: no errors, no warnings\n"},
+      {"one warning",
+       "[freshmangift]\na=1\n[FreshmanGift]\nb=2\n",
+       0,
+       "/Gift.ini:3: warning: section [FreshmanGift] joins [freshmangift] of line 1 (the reader "
+       "joins sections whose names differ only in case and keeps the first spelling): its items "
+       "are read as part of [freshmangift]\n"
+       "6 files checked: no errors, 1 warning\n"},
+      {"one error", "[freshmangift]\na=x\n", 1,
+       "/Gift.ini:2: error: card a: \"x\" is not a number: it reads as 0\n"
+       "6 files checked: 1 error, no warnings\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDir resources("lint_summary");
+    resources.Copy(kExamples);
+    if (c.giftIni != nullptr) resources.Write("Gift.ini", c.giftIni);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunLintCommand({"--resources", resources.Root().string()}, "", out, err),
+              c.exitCode);
+    // The finding lines start with the directory; the test compares the rest.
+    std::string printed = out.str();
+    for (std::size_t at = printed.find(resources.Root().string()); at != std::string::npos;
+         at = printed.find(resources.Root().string())) {
+      printed.erase(at, resources.Root().string().size());
+    }
+    EXPECT_EQ(printed, c.out);
+    EXPECT_EQ(err.str(), "");
   }
 }
 
@@ -387,10 +611,10 @@ TEST(LintCommandTest, ExitCodesAndOutput) {
   };
   const std::string broken = kFixtures + "broken";
   const std::vector<Case> cases = {
-      {{}, 0, "", ""},
-      {{"--resources", kExamples}, 0, "", ""},
+      {{}, 0, "6 files checked: no errors, no warnings\n", ""},
+      {{"--resources", kExamples}, 0, "6 files checked: no errors, no warnings\n", ""},
       {{"--resources", broken}, 1, "tests/fixtures/lint/broken/Gift.ini:4: error: card card2", ""},
-      {{"--resources", broken}, 1, "14 errors, 17 warnings\n", ""},
+      {{"--resources", broken}, 1, "\n6 files checked: 14 errors, 17 warnings\n", ""},
       {{"--resources", kFixtures + "missing"},
        1,
        "tests/fixtures/lint/missing/Gift.ini: error: missing or unreadable",

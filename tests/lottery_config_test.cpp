@@ -424,6 +424,12 @@ TEST_F(LotteryConfigTest, LoadLotteryRakReadsWeightsPriceAndTickets) {
        15,
        {1}},
       {"empty file", "", Weights(0, 0, 0, 0), Weights(0, 0, 0, 0), 0, 0, 0, {}},
+      {"a negative price reads as 0", "[Lottery_Second]\nrefalshCoin=-100\n",
+       Weights(0, 0, 0, 0), Weights(0, 0, 0, 0), 0, 0, 0, {}},
+      {"the lowest int price reads as 0", "[Lottery_Second]\nrefalshCoin=-99999999999\n",
+       Weights(0, 0, 0, 0), Weights(0, 0, 0, 0), 0, 0, 0, {}},
+      {"a price of 1 is kept", "[Lottery_Second]\nrefalshCoin=1\n", Weights(0, 0, 0, 0),
+       Weights(0, 0, 0, 0), 0, 0, 1, {}},
   };
   const ScratchDir dir("lottery_rak");
   resourcePath_ = dir.Path();

@@ -335,6 +335,43 @@ expect custom Alice 101024 0 1 0 1 101 101 102 103 104
   });
 }
 
+// A negative refalshCoin reached DeductCapital as a negative amount (which a
+// server may credit) and the player was told that the refresh was paid. A
+// negative price reads as 0: the refresh is free, and nothing below 0 is
+// ever deducted.
+TEST(LotteryModuleTest, NegativeRefreshPriceIsFree) {
+  struct Price {
+    const char* name;
+    const char* price;
+    const char* money;     // the player's capital before the refresh
+    const char* deducted;  // the amount of the deduction
+  };
+  const std::vector<Price> prices = {
+      {"-100 with no money", "-100", "0", "0"},
+      {"-100 with money", "-100", "700", "0"},
+      {"-1 with no money", "-1", "0", "0"},
+      {"0 with no money", "0", "0", "0"},
+      {"1 with 1", "1", "1", "1"},
+  };
+  for (const Price& p : prices) {
+    SCOPED_TRACE(p.name);
+    const std::string price = p.price;
+    const std::string money = p.money;
+    const std::string deducted = p.deducted;
+    const std::string rak = "[Lottery_First]\nRow3=1\n[Lottery_Second]\nRow4=1\nrefalshCoin=" +
+                            price + "\n[Tickets]\nBound=30001\n";
+    const std::string scenario =
+        "start\nplayer Alice Level=30\nlogin Alice\nset Alice Level 40\n"
+        "money Alice " + money + "\nclient Alice 150319\n"
+        "expect-not capital- Alice 0 -*\n"
+        "expect capital- Alice 0 " + deducted + "\n"
+        "expect sysinfo Alice 1 \"32039\" " + deducted + "\n"
+        "expect msgbox Alice 0 \"60011\"\n"
+        "expect custom Alice 101024 0 1 0 1 201\n";
+    RunCases({{"refresh", scenario.c_str(), rak.c_str()}});
+  }
+}
+
 // The NPC menu: the text line, the lottery entry when the host's query
 // allows it, and the leave entry; the other entries.
 TEST(LotteryModuleTest, NpcMenu) {

@@ -76,7 +76,10 @@ TEST(OnlinePrizeTest, ParameterStringBuildsPrizeSeries) {
       {"key in any letter case", nullptr, "activetime,2|7", 0, "7 120"},
       {"first ActiveTime pair wins", nullptr, "ActiveTime,2;ActiveTime,9|7", 0, "7 120"},
       {"pieces after the item ignored", nullptr, "ActiveTime,10|200;300", 0, "200 600"},
-      {"no prize part gives item 0", nullptr, "ActiveTime,10", 0, "0 600"},
+      {"no prize part: no prize", nullptr, "ActiveTime,10", 0, nullptr},
+      {"item 0 written out: no prize", nullptr, "ActiveTime,10|0", 0, nullptr},
+      {"an item that reads as 0: no prize", nullptr, "ActiveTime,10|abc", 0, nullptr},
+      {"item 1 is a prize", nullptr, "ActiveTime,10|1", 0, "1 600"},
       {"doubled separator drops the empty entry", nullptr, "ActiveTime,1|1##ActiveTime,2|2", 1,
        "2 120"},
       {"outer separators drop empty entries", nullptr, "#ActiveTime,1|5#", 0, "5 60"},
@@ -84,7 +87,7 @@ TEST(OnlinePrizeTest, ParameterStringBuildsPrizeSeries) {
       {"entry without ActiveTime keeps the threshold before", nullptr, "ActiveTime,5|1#Other,3|2",
        1, "2 300"},
       {"first entry without ActiveTime is due at once", nullptr, "Other,3|9", 0, "9 0"},
-      {"empty string gives one prize of item 0", nullptr, "", 0, "0 0"},
+      {"empty string: no prize", nullptr, "", 0, nullptr},
       {"minutes times 60 wraps at 32 bits", nullptr, "ActiveTime,71582789|1", 0, "1 44"},
       {"negative minutes are due at once", nullptr, "ActiveTime,-1|5", 0, "5 0"},
       {"unreadable minutes read as 0", nullptr, "ActiveTime,abc|5", 0, "5 0"},
@@ -176,6 +179,53 @@ TEST(OnlinePrizeTest, HeartbeatAnnouncesDuePrize) {
        "player Alice ClientOnlineTime=2147483647\nlogin Alice\nexpect custom Alice 80010 0\n"
        "advance 2s\nexpect-not custom Alice 80010 *\n"},
   });
+}
+
+// An empty parameter string read as one prize of item 0, due at once: the
+// player was told of it on entry and then every 2 seconds for ever, since
+// no item 0 can be given. An entry without a prize item is no prize: never
+// announced, refused quietly, and the end of the series for a player who
+// reaches it.
+TEST(OnlinePrizeTest, EmptyParameterStringAnnouncesNoPhantomPrize) {
+  struct Case {
+    const char* name;
+    const char* params;
+    const char* body;  // commands and expect lines after the configuration
+  };
+  const std::vector<Case> cases = {
+      {"empty string over a minute online", "",
+       "player Alice\nlogin Alice\nexpect-not heartbeat+ Alice *\nexpect-not custom Alice *\n"
+       "advance 1m\nexpect-not custom Alice *\n"
+       "client Alice 84210\nexpect-not custom Alice *\nexpect-not bag+ Alice *\n"
+       "expect-not sysinfo Alice *\n"
+       "show Alice GetGiftCount\nexpect value Alice GetGiftCount 0\n"},
+      {"threshold 0 without a prize part, gathering", "ActiveTime,0",
+       "player Alice ClientOnlineTime=600\nlogin Alice\nexpect-not custom Alice *\n"
+       "gathering Alice on\nclient Alice 84210\nexpect-not msgbox Alice *\n"
+       "expect-not custom Alice *\n"},
+      {"a running heartbeat ends when the string is emptied", "ActiveTime,10|5001",
+       "player Alice\nlogin Alice\nexpect custom Alice 80011 5001 600\n"
+       "activity param 2 \"\" 1\nadvance 1m\n"
+       "expect heartbeat- Alice \"OnlinePrizeSystem::H_CheckOnlineTime\"\n"
+       "expect-not custom Alice *\n"},
+      {"reached after a prize: the series ends there", "ActiveTime,0|5001#ActiveTime,0#ActiveTime,0|5003",
+       "player Alice\nlogin Alice\nexpect custom Alice 80011 5001 0\nexpect custom Alice 80010 0\n"
+       "client Alice 84210\nexpect bag+ Alice 5001\nexpect custom Alice 80012\n"
+       "expect-not custom Alice 80011 *\nexpect-not custom Alice 80010 *\n"
+       "advance 2s\nexpect heartbeat- Alice \"OnlinePrizeSystem::H_CheckOnlineTime\"\n"
+       "expect-not custom Alice *\n"
+       "client Alice 84210\nexpect-not custom Alice *\nexpect-not bag+ Alice *\n"
+       "show Alice GetGiftCount\nexpect value Alice GetGiftCount 1\n"},
+      {"a neighbour with an item is announced at once", "ActiveTime,0|1",
+       "player Alice\nlogin Alice\nexpect custom Alice 80011 1 0\nexpect custom Alice 80010 0\n"
+       "advance 2s\nexpect custom Alice 80010 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = std::string("start\nclock 2011-11-09 8:0:0\nactivity param 2 \"") +
+                             c.params + "\" 1\nactivity state 2 1 1\n" + c.body;
+    ExpectScenarioHolds(text, kScenarioName);
+  }
 }
 
 // Claims (client message 84210). Every claim that gives nothing leaves the

@@ -1,8 +1,14 @@
 # Installs the build into a temporary prefix, builds the tiny consumer host
 # against the installed package and runs it; also checks the pkg-config file.
-# Variables: BUILD_DIR, SOURCE_DIR, WORK_DIR.
+# Variables: BUILD_DIR, SOURCE_DIR, WORK_DIR; or PREFIX instead of BUILD_DIR
+# for a tree installed already (the Debian packages unpacked into a
+# throwaway root: tests/package/check_packages).
 file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
+if(DEFINED PREFIX)
+  set(prefix ${PREFIX})
+else()
+  set(prefix ${WORK_DIR}/prefix)
+endif()
 
 function(run_step)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
@@ -13,7 +19,9 @@ function(run_step)
   set(step_output "${output}" PARENT_SCOPE)
 endfunction()
 
-run_step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+if(NOT DEFINED PREFIX)
+  run_step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+endif()
 run_step(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/consumer
          -G Ninja -DCMAKE_PREFIX_PATH=${prefix})
 run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)

@@ -288,6 +288,9 @@ TEST(LintTest, ReportsANegativeRefreshPrice) {
       EXPECT_TRUE(Matches(onPriceLine[0], {"Drop/LotteryRak.ini", 5, kWarning, c.warning}))
           << DescribeAll(findings);
     }
+  }
+}
+
 // A class file declared UTF-8 that holds GBK bytes loads byte for byte, as
 // it always did; lint says so, and checks the file as the loader read it.
 TEST(LintTest, WarnsOfAClassFileReadByteForByte) {

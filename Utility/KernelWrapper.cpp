@@ -21,6 +21,11 @@ constexpr int kPropertyRefusedLine = 185;
 constexpr int kRecordRefusedLine = 201;
 constexpr int kColumnRefusedLine = 212;
 constexpr int kVisibilityRefusedLine = 220;
+// A file refused whole, or read byte for byte although declared UTF-8.
+constexpr int kTooDeepLine = 150;
+constexpr int kTooManyAttributesLine = 151;
+constexpr int kUnparsableLine = 152;
+constexpr int kReadByteForByteLine = 153;
 
 // The report texts, written here in UTF-8 and sent in GBK.
 constexpr const char* kPropertyRefusedText = "OnCreateClassFromXml失败: xml=";
@@ -28,6 +33,8 @@ constexpr const char* kPropertyIdText = ", id=";
 constexpr const char* kRecordRefusedText = "OnCreateClassFromXml失败: 添加表失败:[";
 constexpr const char* kColumnRefusedText = "OnCreateClassFromXml失败: 设置表的列类型失败:[";
 constexpr const char* kVisibilityRefusedText = "OnCreateClassFromXml失败: 设置表的可见失败:[";
+// Followed by the path and why: "xml=PATH, is declared UTF-8 but ...".
+constexpr const char* kReadByteForByteText = "OnCreateClassFromXml: xml=";
 constexpr unsigned kReportCodePage = 936;
 
 using namespace ClassFileForm;
@@ -396,12 +403,6 @@ std::string ParseFailure(const TiXmlDocument& document) {
   return description;
 }
 
-// The report lines of a file refused or read byte for byte.
-constexpr int kTooDeepLine = 150;
-constexpr int kTooManyAttributesLine = 151;
-constexpr int kUnparsableLine = 152;
-constexpr int kReadByteForByteLine = 153;
-constexpr const char* kReadByteForByteText = "OnCreateClassFromXml: xml=";
 
 }  // namespace
 
@@ -529,6 +530,19 @@ bool AddClassProperty(IKernel* kernel, int classIndex, const char* name, int typ
                                           description);
 }
 
+namespace {
+
+// Reports why a class file is not read; answers the loader's 0.
+int ReportRefusedFile(IKernel* kernel, const char* xmlPath, const ClassFile& file, int line) {
+  ReportProblem(kernel,
+                Gbk(kPropertyRefusedText) + xmlPath + ", " + file.Problem() +
+                    ": the file is not read",
+                kReportSource, line);
+  return 0;
+}
+
+}  // namespace
+
 int OnCreateClassFromXml(IKernel* kernel, int classIndex, const char* xmlPath) {
   if (kernel == nullptr || xmlPath == nullptr) return 0;
   std::string contents;
@@ -542,18 +556,11 @@ int OnCreateClassFromXml(IKernel* kernel, int classIndex, const char* xmlPath) {
                     kReportSource, kReadByteForByteLine);
       break;
     case ClassFileReading::kTooDeep:
+      return ReportRefusedFile(kernel, xmlPath, file, kTooDeepLine);
     case ClassFileReading::kTooManyAttributes:
-    case ClassFileReading::kUnparsable: {
-      const int line = file.Reading() == ClassFileReading::kTooDeep ? kTooDeepLine
-                       : file.Reading() == ClassFileReading::kTooManyAttributes
-                           ? kTooManyAttributesLine
-                           : kUnparsableLine;
-      ReportProblem(kernel,
-                    Gbk(kPropertyRefusedText) + xmlPath + ", " + file.Problem() +
-                        ": the file is not read",
-                    kReportSource, line);
-      return 0;
-    }
+      return ReportRefusedFile(kernel, xmlPath, file, kTooManyAttributesLine);
+    case ClassFileReading::kUnparsable:
+      return ReportRefusedFile(kernel, xmlPath, file, kUnparsableLine);
   }
   DeclareClassFile(kernel, classIndex, xmlPath, file);
   return 1;

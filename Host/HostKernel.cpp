@@ -160,6 +160,7 @@ void HostKernel::FireCustom(const ObjectId& player, const IVarList& args) {
 
 bool HostKernel::WriteProperty(const ObjectId& object, const std::string& name,
                                const HostValue& value) {
+  if (!planted_.droppedProperty.empty() && name == planted_.droppedProperty) return true;
   HostValue stored = value;
   const int type = objects_.PropertyType(object, name);
   if (value.type == VarTypeInt || value.type == VarTypeInt64) {
@@ -322,6 +323,10 @@ void HostKernel::CreateItem(ObjectId& item, const ObjectId& owner, int configNum
   GuardedVoid([&] {
     // Config numbers start at 1; an engine has no item 0.
     if (configNumber < 1 || objects_.Find(owner) == nullptr) return;
+    if (failingItemCreations_ > 0) {
+      --failingItemCreations_;
+      return;
+    }
     const ObjectId created =
         objects_.Create(0, kItemObject, "item:" + std::to_string(configNumber), ObjectId());
     if (GameObject* object = objects_.Find(created)) {
@@ -400,7 +405,10 @@ bool HostKernel::SetInt64(const ObjectId& object, const char* name, std::int64_t
   return Guarded(false, [&] {
     if (name == nullptr) return false;
     // An int property takes the value cut to 32 bits.
-    const HostValue stored = IntForType(objects_.PropertyType(object, name), value);
+    const std::int64_t handed =
+        planted_.doubledInt64Store ? static_cast<std::int64_t>(static_cast<std::uint64_t>(value) * 2)
+                                   : value;
+    const HostValue stored = IntForType(objects_.PropertyType(object, name), handed);
     return stored.type != VarTypeNone && WriteProperty(object, name, stored);
   });
 }
@@ -592,6 +600,14 @@ void HostKernel::RemoveBeat(std::uint64_t sequence) {
   heartBeatSchedule_.erase({found->second.dueMs, sequence});
   heartBeatIndex_.erase(BeatKey(found->second.object, found->second.name));
   heartBeats_.erase(found);
+}
+
+void HostKernel::StopHeartBeatsOf(const ObjectId& object) {
+  std::vector<std::uint64_t> stopped;
+  for (const auto& [sequence, beat] : heartBeats_) {
+    if (beat.object == object) stopped.push_back(sequence);
+  }
+  for (std::uint64_t sequence : stopped) RemoveBeat(sequence);
 }
 
 bool HostKernel::AddHeartBeat(const ObjectId& object, const char* name, int intervalMs) {

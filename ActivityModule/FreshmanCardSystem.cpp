@@ -1,6 +1,9 @@
 #include "ActivityModule/FreshmanCardSystem.h"
 
 #include <cstring>
+#include <set>
+#include <string>
+#include <tuple>
 
 #include "ActivityModule/GiftList.h"
 #include "ActivityModule/ModuleNames.h"
@@ -54,6 +57,7 @@ constexpr const char* kZeroConfigTrace = "FreshmanCardSystem::IsFreshmanGift:Con
 constexpr const char* kNotGiftTrace = "FreshmanCardSystem::CheckRequestFreshCardRes:Is Not Gift";
 constexpr const char* kGetSuccessTrace = "FreshmanCardSystem::GetFreshCard:GetGift Success";
 constexpr const char* kGetFailedTrace = "FreshmanCardSystem::GetFreshCard:GetGift Failed";
+constexpr const char* kNoClaimTrace = "FreshmanCardSystem::CheckGetFreshCardRes:No Claim Pending";
 constexpr const char* kClaimNoPlayerTrace =
     "FreshmanCardSystem::CheckGetFreshCardRes:No Found Player";
 constexpr const char* kClaimFailedTrace =
@@ -89,6 +93,11 @@ ILetterSystem* letterSystem = nullptr;
 int activityState = 0;
 // The most items one claim asks for; kNoLimit for no limit.
 int maxGetAmount = kNoLimit;
+// The claims sent to the gift service and not answered yet: the player's
+// name, the card and the count asked for. An answer is honoured once, for a
+// claim of its own: a service that answers a claim twice would otherwise
+// have the card mailed twice.
+std::multiset<std::tuple<WideString, std::string, int>> pendingClaims;
 
 // Wide texts from the host, as the 8-bit text of the trace.
 std::string ToSystemText(const WideChar* text) {
@@ -187,6 +196,7 @@ int OnQueryGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarLis
 
   count = CappedCount(count);
   const bool claimed = kernel->GetGift(player, token, card, count);
+  if (claimed) pendingClaims.emplace(name, card, count);
   kernel->Trace(claimed ? kGetSuccessTrace : kGetFailedTrace);
   TraceText(kernel, ToSystemText(PlayerName(kernel, player)));
   return 1;
@@ -194,14 +204,23 @@ int OnQueryGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarLis
 
 // The gift service confirms a claim: mail the items and log the gift.
 int OnGetGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarList& args) {
-  if (activityState < 1) {
-    kernel->Trace(kClosedTrace);
-    return 1;
-  }
   const WideChar* name = args.GetWideStr(kClaimNameIndex);
   const int result = args.GetInt(kClaimResultIndex);
   const char* card = args.GetString(kClaimCardIndex);
   const int count = args.GetInt(kClaimCountIndex);
+  // The answer settles its claim, whatever it says and whether or not the
+  // activity is open; an answer for no claim (a second answer to one claim)
+  // is dropped.
+  auto claim = pendingClaims.find({name != nullptr ? name : u"", card != nullptr ? card : "", count});
+  if (claim == pendingClaims.end()) {
+    TraceWithName(kernel, kNoClaimTrace, name);
+    return 1;
+  }
+  pendingClaims.erase(claim);
+  if (activityState < 1) {
+    kernel->Trace(kClosedTrace);
+    return 1;
+  }
   ObjectId player;
   if (!FindAnsweredPlayer(kernel, name, card, count, kClaimNoPlayerTrace, player)) return 1;
   if (result < 1) {

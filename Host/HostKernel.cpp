@@ -724,10 +724,11 @@ bool HostKernel::QueryGift(const ObjectId& player) {
 
 bool HostKernel::GetGift(const ObjectId& player, int token, const char* card, int count) {
   return Guarded(false, [&] {
+    const int claimed = planted_.inflatedGiftClaims ? count + 1 : count;
     const GameObject* object = objects_.Find(player);
     if (object == nullptr || object->kind != kPlayerObject || card == nullptr) return false;
     PrintLine("getgift " + Name(player) + " " + std::to_string(token) + " " + FormatText(card) +
-              " " + std::to_string(count));
+              " " + std::to_string(claimed));
     auto held = giftCards_.find(player.ident);
     if (held == giftCards_.end()) return true;
     const HostValue* name = objects_.PropertyValue(player, kNameProperty);
@@ -735,7 +736,7 @@ bool HostKernel::GetGift(const ObjectId& player, int token, const char* card, in
                             player,
                             {name != nullptr ? *name : HostValue::Wide(u""),
                              HostValue::Int(held->second.result), HostValue::String(""),
-                             HostValue::String(card), HostValue::Int(count)}});
+                             HostValue::String(card), HostValue::Int(claimed)}});
     return true;
   });
 }

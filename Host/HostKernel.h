@@ -88,6 +88,7 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
   struct PlantedFaults {
     std::string droppedProperty;     // writes of this property are lost
     bool doubledInt64Store = false;  // SetInt64 stores twice the value handed over
+    bool inflatedGiftClaims = false;  // GetGift claims one item more than asked
   };
   void PlantFaults(const PlantedFaults& faults) { planted_ = faults; }
 

@@ -151,6 +151,11 @@ int ContainerBaseStandIn::PlaceItem(IKernel* /*kernel*/, const ObjectId& contain
     kernel_.Log().Print("bag+ " + FormatObject(kernel_.Objects(), OwnerOf(container)) + " " +
                         std::to_string(configNumber));
     Place(container, item);
+    if (planted_.placesTwice) {
+      kernel_.Log().Print("bag+ " + FormatObject(kernel_.Objects(), OwnerOf(container)) + " " +
+                          std::to_string(configNumber));
+      GiveItems(container, configNumber, 1);
+    }
     return 1;
   });
 }
@@ -249,7 +254,7 @@ void GatherStandIn::SetGathering(const ObjectId& player, bool gathering) {
 }
 
 bool GatherStandIn::IsGathering(IKernel* /*kernel*/, const ObjectId& player) {
-  return gathering_.count(player.ident) != 0;
+  return alwaysGathering_ || gathering_.count(player.ident) != 0;
 }
 
 // ---- CriticalManagerStandIn ------------------------------------------------

@@ -46,6 +46,7 @@ class ContainerBaseStandIn final : public IContainerBaseSystem {
   // success and removes nothing. Off unless a test sets it.
   struct PlantedFaults {
     bool placesNothing = false;
+    bool placesTwice = false;  // a second item of the config comes along
     bool removesNothing = false;
   };
   void PlantFaults(const PlantedFaults& faults) { planted_ = faults; }
@@ -144,9 +145,13 @@ class GatherStandIn final : public IGatherSystem {
  public:
   void SetGathering(const ObjectId& player, bool gathering);
   bool IsGathering(IKernel* kernel, const ObjectId& player) override;
+  // Deliberate misbehaviour, for tests of the soak's ledger: every player
+  // is said to be gathering.
+  void PlantAlwaysGathering(bool always) { alwaysGathering_ = always; }
 
  private:
   std::set<std::uint32_t> gathering_;
+  bool alwaysGathering_ = false;
 };
 
 // Named property-change callbacks: every write of a watched property

@@ -302,6 +302,10 @@ bool SoakSimulation::Exec(const std::string& line, const SoakCommand& command) {
   summary_.effects += static_cast<long>(lines.size());
   recent_.push_back("> " + line);
   for (const std::string& printed : lines) recent_.push_back(printed);
+  if (options_.keepTranscript) {
+    summary_.transcript.push_back("> " + line);
+    summary_.transcript.insert(summary_.transcript.end(), lines.begin(), lines.end());
+  }
   while (recent_.size() > kRecentLines) recent_.pop_front();
   if (std::optional<SoakViolation> broken = ledger_.AfterCommand(command, lines, session_.Host())) {
     ReportViolation(*broken);

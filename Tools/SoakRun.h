@@ -39,6 +39,7 @@ struct SoakOptions {
   std::string resourceDir;
   std::string failureDir = ".";  // where a failing seed writes its scenario
   bool progress = false;         // a progress bar on the progress stream
+  bool keepTranscript = false;   // SoakSummary::transcript gets every command and effect
   // The activities the workload drives: "online", "lottery", "letters",
   // "freshman" (all when empty).
   std::set<std::string> activities;
@@ -67,6 +68,8 @@ struct SoakSummary {
   std::string violationText;  // the report printed for it
   std::string scenarioPath;   // the scenario that replays it
   std::uint64_t failedSeed = 0;
+  // With keepTranscript: each command as "> COMMAND", then its output lines.
+  std::vector<std::string> transcript;
   int exitCode = 0;  // 0 no violation, 1 a violation, 2 the run could not go on
 };
 

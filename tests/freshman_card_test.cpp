@@ -45,6 +45,8 @@ constexpr const char* kQuerySuccessTrace =
     "trace \"FreshmanCardSystem::RequestFreshCardStatus:QueryGift Success\"";
 constexpr const char* kGetSuccessTrace =
     "trace \"FreshmanCardSystem::GetFreshCard:GetGift Success\"";
+constexpr const char* kNoClaimTrace =
+    "trace \"FreshmanCardSystem::CheckGetFreshCardRes:No Claim Pending\"";
 
 // The output of one scenario, line by line.
 struct HostRun {
@@ -345,12 +347,12 @@ TEST(FreshmanCardSystemTest, AnswersAsTheSceneReceivesThem) {
        Trace("FreshmanCardSystem::CheckRequestFreshCardRes:No Found Player")},
       {"count as text", "event scene OnQueryGift L\"Alice\" 1 \"10001\" \"2\"", {}, false,
        kNoItemsTrace},
+      // A claim answer for no claim the module made is dropped.
       {"claim answer for nobody", "event scene OnGetGift L\"Nobody\" 1 \"\" \"10001\" 2", {},
-       false, Trace("FreshmanCardSystem::CheckGetFreshCardRes:No Found Player")},
+       false, kNoClaimTrace},
       {"claim answer without count", "event scene OnGetGift L\"Alice\" 1 \"\" \"10001\"", {},
-       false, kNoItemsTrace},
-      {"claim answer without values", "event scene OnGetGift", {}, false,
-       Trace("FreshmanCardSystem::CheckGetFreshCardRes:No Found Player")},
+       false, kNoClaimTrace},
+      {"claim answer without values", "event scene OnGetGift", {}, false, kNoClaimTrace},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,6 +364,39 @@ TEST(FreshmanCardSystemTest, AnswersAsTheSceneReceivesThem) {
     EXPECT_EQ(run.Select("letter ").size(), c.mailed ? 1u : 0u) << run.Text();
     EXPECT_EQ(run.Select("playerlog ").size(), c.mailed ? 1u : 0u) << run.Text();
     EXPECT_TRUE(run.Has(c.trace)) << c.trace << "\n" << run.Text();
+  }
+}
+
+// A gift service that answers one claim twice (or confirms a claim it has
+// refused) got the card mailed twice: each answer settles its own claim
+// once. A new query starts a new claim, which is honoured.
+TEST(FreshmanCardSystemTest, GiftServiceAnsweringTwiceMailsOnce) {
+  struct Case {
+    const char* name;
+    const char* result;  // of the service's own answer at the login
+    std::vector<std::string> then;
+    std::size_t mails;   // in the whole run
+    bool dropped;        // an answer was dropped for want of a claim
+  };
+  const std::string again = "event scene OnGetGift L\"Alice\" 1 \"\" \"10001\" 2";
+  const std::vector<Case> cases = {
+      {"success answered twice", "1", {again}, 1, true},
+      {"refused, then confirmed", "0", {again}, 0, true},
+      {"answered once", "1", {}, 1, false},
+      {"a new query claims again", "1",
+       {again, "event scene OnQueryGift L\"Alice\" 7 \"10001\" 2"}, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> commands = {"start", "activity state 1 1 1", "player Alice",
+                                         std::string("gift Alice 10001 2 ") + c.result,
+                                         "login Alice"};
+    commands.insert(commands.end(), c.then.begin(), c.then.end());
+    const HostRun run = RunScenario(commands);
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+    EXPECT_EQ(run.Select("letter ").size(), c.mails) << run.Text();
+    EXPECT_EQ(run.Select("playerlog ").size(), c.mails) << run.Text();
+    EXPECT_EQ(run.Has(kNoClaimTrace), c.dropped) << run.Text();
   }
 }
 

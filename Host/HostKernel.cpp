@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <string_view>
 
 #include "Utility/VarList.h"
 
@@ -75,6 +77,11 @@ void HostKernel::ForgetLibrary() {
   heartBeatSchedule_.clear();
   propertyObserver_ = nullptr;
   giftAnswers_.clear();
+}
+
+void HostKernel::ObjectsRestored(const RestoredIds& restored) {
+  FollowRestoredIds(giftCards_, restored);
+  menus_.clear();
 }
 
 void HostKernel::SetGiftCard(const ObjectId& player, const GiftCard& card) {
@@ -339,19 +346,19 @@ void HostKernel::CreateItem(ObjectId& item, const ObjectId& owner, int configNum
 
 const char* HostKernel::GetResourcePath() { return resourcePath_.c_str(); }
 
-bool HostKernel::AddProperty(int classIndex, const char* name, int type, bool /*save*/,
+bool HostKernel::AddProperty(int classIndex, const char* name, int type, bool save,
                              const char* /*description*/) {
   return Guarded(false, [&] {
-    return name != nullptr && objects_.DeclareProperty(classIndex, name, type);
+    return name != nullptr && objects_.DeclareProperty(classIndex, name, type, save);
   });
 }
 
 bool HostKernel::AddVisibleProperty(int classIndex, const char* name, int type,
                                     const char* /*visibleName*/, bool /*isPublic*/,
-                                    bool /*isPrivate*/, bool /*save*/,
+                                    bool /*isPrivate*/, bool save,
                                     const char* /*description*/) {
   return Guarded(false, [&] {
-    return name != nullptr && objects_.DeclareProperty(classIndex, name, type);
+    return name != nullptr && objects_.DeclareProperty(classIndex, name, type, save);
   });
 }
 
@@ -404,19 +411,42 @@ ObjectId HostKernel::QueryObject(const ObjectId& object, const char* name) {
 bool HostKernel::SetInt64(const ObjectId& object, const char* name, std::int64_t value) {
   return Guarded(false, [&] {
     if (name == nullptr) return false;
-    // An int property takes the value cut to 32 bits.
     const std::int64_t handed =
         planted_.doubledInt64Store ? static_cast<std::int64_t>(static_cast<std::uint64_t>(value) * 2)
                                    : value;
+    if (name == std::string_view(kOnlineTimeProperty)) return StoreOnlineTime(object, handed);
+    // An int property takes the value cut to 32 bits.
     const HostValue stored = IntForType(objects_.PropertyType(object, name), handed);
     return stored.type != VarTypeNone && WriteProperty(object, name, stored);
   });
 }
 
+bool HostKernel::StoreOnlineTime(const ObjectId& player, std::int64_t sinceLogin) {
+  const int type = objects_.PropertyType(player, kOnlineTimeProperty);
+  if (type != VarTypeInt && type != VarTypeInt64) return false;
+  // A login moment ahead of the clock gives a negative time, which the
+  // library counts as nothing: it takes nothing from the store either.
+  const std::int64_t added = std::max<std::int64_t>(sinceLogin, 0);
+  const std::int64_t stored = objects_.PropertyValue(player, kOnlineTimeProperty)->integer;
+  const std::int64_t limit = type == VarTypeInt ? std::numeric_limits<int>::max()
+                                                : std::numeric_limits<std::int64_t>::max();
+  // Saturates: a wrapped sum would take a player's whole time away.
+  const std::int64_t sum = stored > limit - added ? limit : stored + added;
+  if (!WriteProperty(player, kOnlineTimeProperty, IntForType(type, sum))) return false;
+  // The stored part of the session no longer counts as time since login,
+  // so that a store in mid-session does not count it twice.
+  const int loginType = objects_.PropertyType(player, kLoginTimeProperty);
+  const HostValue* login = objects_.PropertyValue(player, kLoginTimeProperty);
+  if (added > 0 && (loginType == VarTypeInt || loginType == VarTypeInt64)) {
+    WriteProperty(player, kLoginTimeProperty, IntForType(loginType, login->integer + added));
+  }
+  return true;
+}
+
 bool HostKernel::AddRecord(int classIndex, const char* name, int cols, int maxRows,
-                           bool /*save*/) {
+                           bool save) {
   return Guarded(false, [&] {
-    return name != nullptr && objects_.DeclareRecord(classIndex, name, cols, maxRows);
+    return name != nullptr && objects_.DeclareRecord(classIndex, name, cols, maxRows, save);
   });
 }
 
@@ -741,11 +771,13 @@ bool HostKernel::GetGift(const ObjectId& player, int token, const char* card, in
   });
 }
 
+// Stored members are saved; the storage mode says only where the server
+// keeps them.
 bool HostKernel::AddStoredProperty(int classIndex, const char* name, int type, int storageMode,
                                    const char* /*description*/) {
   return Guarded(false, [&] {
     return name != nullptr && IsStorageMode(storageMode) &&
-           objects_.DeclareProperty(classIndex, name, type);
+           objects_.DeclareProperty(classIndex, name, type, true);
   });
 }
 
@@ -755,7 +787,7 @@ bool HostKernel::AddStoredVisibleProperty(int classIndex, const char* name, int 
                                           const char* /*description*/) {
   return Guarded(false, [&] {
     return name != nullptr && IsStorageMode(storageMode) &&
-           objects_.DeclareProperty(classIndex, name, type);
+           objects_.DeclareProperty(classIndex, name, type, true);
   });
 }
 
@@ -763,6 +795,6 @@ bool HostKernel::AddStoredRecord(int classIndex, const char* name, int cols, int
                                  int storageMode) {
   return Guarded(false, [&] {
     return name != nullptr && IsStorageMode(storageMode) &&
-           objects_.DeclareRecord(classIndex, name, cols, maxRows);
+           objects_.DeclareRecord(classIndex, name, cols, maxRows, true);
   });
 }

@@ -33,6 +33,10 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
   static constexpr const char* kQueryGiftEvent = "OnQueryGift";
   static constexpr const char* kGetGiftEvent = "OnGetGift";
   static constexpr const char* kNameProperty = "Name";
+  // The online-time store: SetInt64 of "ClientOnlineTime" hands the time
+  // since "LoginTime"; the kernel adds it (see StoreOnlineTime).
+  static constexpr const char* kOnlineTimeProperty = "ClientOnlineTime";
+  static constexpr const char* kLoginTimeProperty = "LoginTime";
 
   // Nested event dispatch deeper than this is a fault, and so are more
   // heartbeats than this in one advance or more gift answers than this for
@@ -71,9 +75,14 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
 
   // Makes module findable by name; false for a name already taken.
   bool RegisterModule(const std::string& name, IModule* module);
-  // Forgets every module, callback, heartbeat and heartbeat function: after
-  // this nothing of an unloaded library is ever called.
+  // Forgets every module, callback, heartbeat and heartbeat function, and
+  // the gift service's answers still owed: after this nothing of an
+  // unloaded library is ever called.
   void ForgetLibrary();
+  // After a restart brought the objects back under new ids: the gift
+  // service's cards follow their players; menus, which belong to the old
+  // session, are dropped.
+  void ObjectsRestored(const RestoredIds& restored);
 
   // Faults a server shows now and then: CreateItem makes no item for the
   // next count calls.
@@ -221,6 +230,12 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
  private:
   // Moves every pending heartbeat by deltaMs.
   void ShiftHeartBeats(std::int64_t deltaMs);
+  // The online-time store: adds sinceLogin (a negative time counts as 0) to
+  // the player's "ClientOnlineTime", saturating at the property's largest
+  // value, and moves "LoginTime" on by as much, so that the player's online
+  // time (stored time plus time since login) is the same before and after.
+  // A server that wrote the value instead would lose every earlier session.
+  bool StoreOnlineTime(const ObjectId& player, std::int64_t sinceLogin);
   struct Registration {
     EventCallback callback;
     int priority;

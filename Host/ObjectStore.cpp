@@ -41,20 +41,24 @@ RecordDecl* ObjectStore::MutableRecord(int classIndex, const std::string& record
   return found == decl->records.end() ? nullptr : &found->second;
 }
 
-bool ObjectStore::DeclareProperty(int classIndex, const std::string& name, int type) {
+bool ObjectStore::DeclareProperty(int classIndex, const std::string& name, int type,
+                                  bool saved) {
   ClassDecl* decl = MutableClass(classIndex);
   if (decl == nullptr || name.empty() || !IsDeclarableType(type)) return false;
   if (decl->properties.count(name) != 0 || decl->records.count(name) != 0) return false;
   decl->properties.emplace(name, type);
+  if (saved) decl->savedProperties.insert(name);
   return true;
 }
 
-bool ObjectStore::DeclareRecord(int classIndex, const std::string& name, int cols, int maxRows) {
+bool ObjectStore::DeclareRecord(int classIndex, const std::string& name, int cols, int maxRows,
+                                bool saved) {
   ClassDecl* decl = MutableClass(classIndex);
   if (decl == nullptr || name.empty()) return false;
   if (cols < 1 || cols > kMaxRecordCols || maxRows < 0 || maxRows > kMaxRecordRows) return false;
   if (decl->properties.count(name) != 0 || decl->records.count(name) != 0) return false;
   RecordDecl record;
+  record.saved = saved;
   record.cols = cols;
   record.maxRows = maxRows;
   record.columnTypes.assign(static_cast<std::size_t>(cols), VarTypeNone);
@@ -151,6 +155,88 @@ std::vector<ObjectId> ObjectStore::AllObjects() const {
   ids.reserve(objects_.size());
   for (const auto& entry : objects_) ids.push_back(entry.second->id);
   return ids;
+}
+
+std::vector<SavedObject> ObjectStore::Save(const std::vector<ObjectId>& roots,
+                                           bool keepData) const {
+  std::vector<SavedObject> saved;
+  std::set<std::uint32_t> visited;
+  // Depth first, a parent before its children; an object reached twice is
+  // saved once.
+  std::vector<ObjectId> pending(roots.rbegin(), roots.rend());
+  while (!pending.empty()) {
+    const ObjectId id = pending.back();
+    pending.pop_back();
+    const GameObject* object = Find(id);
+    if (object == nullptr || !visited.insert(id.ident).second) continue;
+    SavedObject entry;
+    entry.id = id;
+    const ClassDecl* decl = GetClass(object->classIndex);
+    if (decl != nullptr) entry.className = decl->name;
+    entry.kind = object->kind;
+    entry.name = object->name;
+    entry.childName = object->childName;
+    entry.children = object->children;
+    entry.owner = object->owner;
+    entry.itemConfig = object->itemConfig;
+    if (decl != nullptr) {
+      for (const auto& [name, value] : object->properties) {
+        if (decl->savedProperties.count(name) != 0) entry.properties.emplace(name, value);
+      }
+      for (const auto& [name, rows] : object->records) {
+        auto record = decl->records.find(name);
+        if (record != decl->records.end() && record->second.saved) entry.records.emplace(name, rows);
+      }
+    }
+    if (keepData) entry.data = object->data;
+    saved.push_back(std::move(entry));
+    pending.insert(pending.end(), object->children.rbegin(), object->children.rend());
+  }
+  return saved;
+}
+
+void ObjectStore::Clear() {
+  classes_.clear();
+  objects_.clear();
+}
+
+RestoredIds ObjectStore::Restore(const std::vector<SavedObject>& saved) {
+  RestoredIds restored;
+  for (const SavedObject& entry : saved) {
+    const int classIndex = entry.className.empty() ? 0 : FindClass(entry.className);
+    const ObjectId id = Create(classIndex, entry.kind, entry.name, ObjectId());
+    GameObject* object = Find(id);
+    object->childName = entry.childName;
+    object->itemConfig = entry.itemConfig;
+    restored.emplace(entry.id.ident, id);
+  }
+  const auto renamed = [&restored](const HostValue& value) {
+    if (value.type != VarTypeObject) return value;
+    auto found = restored.find(value.object.ident);
+    return HostValue::Object(found != restored.end() ? found->second : ObjectId());
+  };
+  for (const SavedObject& entry : saved) {
+    const ObjectId id = restored.at(entry.id.ident);
+    for (const ObjectId& child : entry.children) {
+      auto found = restored.find(child.ident);
+      if (found != restored.end()) Reparent(found->second, id);
+    }
+    auto owner = restored.find(entry.owner.ident);
+    Find(id)->owner = entry.owner.IsNull() || owner == restored.end() ? ObjectId() : owner->second;
+    for (const auto& [name, value] : entry.properties) WriteProperty(id, name, renamed(value));
+    for (const auto& [name, rows] : entry.records) {
+      for (const RecordRow& cells : rows) {
+        const int row = AddRecordRow(id, name, -1);
+        if (row < 0) break;
+        for (std::size_t column = 0; column < cells.size(); ++column) {
+          // A cell whose column changed its type keeps the default.
+          WriteCell(id, name, row, static_cast<int>(column), renamed(cells[column]));
+        }
+      }
+    }
+    for (const auto& [name, value] : entry.data) Find(id)->data[name] = renamed(value);
+  }
+  return restored;
 }
 
 int ObjectStore::PropertyType(const ObjectId& id, const std::string& name) const {

@@ -1,15 +1,19 @@
 // ObjectStore: the reference host's game objects and their classes. A class
-// declares typed properties and records (typed columns, a row limit); an
-// object of a class holds values for them, plus runtime data values that no
-// class declares, a parent and children. Ids are never reused within one
-// store. Every operation checks its arguments and answers false, null or a
-// neutral value instead of failing.
+// declares typed properties and records (typed columns, a row limit), each
+// saved or not; an object of a class holds values for them, plus runtime
+// data values that no class declares, a parent and children. Ids are never
+// reused within one store. Every operation checks its arguments and answers
+// false, null or a neutral value instead of failing. Save and Restore are
+// what a server's database does across a restart: they keep an object's
+// saved values and bring the object back under a new id.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Host/HostValue.h"
@@ -26,6 +30,7 @@ enum ObjectKind : int {
 };
 
 struct RecordDecl {
+  bool saved = false;  // kept across a restart
   int cols = 0;
   int maxRows = 0;
   std::vector<int> columnTypes;  // 0 until SetRecordColumnType
@@ -35,6 +40,7 @@ struct RecordDecl {
 struct ClassDecl {
   std::string name;
   std::map<std::string, int> properties;  // name -> type code
+  std::set<std::string> savedProperties;  // kept across a restart
   std::map<std::string, RecordDecl> records;
 };
 
@@ -55,6 +61,47 @@ struct GameObject {
   std::map<std::string, HostValue> data;
 };
 
+// What a server keeps of one object across a restart: where it sits, and
+// the values of its class's saved properties and records (and, when asked,
+// its runtime data values). Ids are those of the store it was saved from.
+struct SavedObject {
+  ObjectId id;
+  std::string className;  // "" for an object of no class
+  int kind = 0;
+  std::string name;
+  WideString childName;
+  std::vector<ObjectId> children;  // in order
+  ObjectId owner;
+  int itemConfig = 0;
+  std::map<std::string, HostValue> properties;
+  std::map<std::string, std::vector<RecordRow>> records;
+  std::map<std::string, HostValue> data;
+};
+
+// The new id of each restored object, by the ident of its old id.
+using RestoredIds = std::map<std::uint32_t, ObjectId>;
+
+// Moves host state kept by an object's ident (the key, or the first of a
+// key pair) to the ident the object got back; entries of objects that did
+// not come back are dropped.
+inline std::uint32_t& IdentOfKey(std::uint32_t& key) { return key; }
+template <class Second>
+std::uint32_t& IdentOfKey(std::pair<std::uint32_t, Second>& key) {
+  return key.first;
+}
+template <class Key, class Value>
+void FollowRestoredIds(std::map<Key, Value>& entries, const RestoredIds& restored) {
+  std::map<Key, Value> moved;
+  for (const auto& entry : entries) {
+    Key key = entry.first;
+    auto found = restored.find(IdentOfKey(key));
+    if (found == restored.end()) continue;
+    IdentOfKey(key) = found->second.ident;
+    moved.emplace(key, entry.second);
+  }
+  entries.swap(moved);
+}
+
 class ObjectStore {
  public:
   // The most columns and rows a record may declare: larger declarations are
@@ -74,10 +121,11 @@ class ObjectStore {
 
   // Class building; each refuses (false) an unknown class, a name already
   // used by a property or record of the class, and a type outside 1..8.
-  bool DeclareProperty(int classIndex, const std::string& name, int type);
+  // saved: the value is kept across a restart (Save).
+  bool DeclareProperty(int classIndex, const std::string& name, int type, bool saved);
   // Also refuses cols outside 1..kMaxRecordCols and maxRows outside
   // 0..kMaxRecordRows.
-  bool DeclareRecord(int classIndex, const std::string& name, int cols, int maxRows);
+  bool DeclareRecord(int classIndex, const std::string& name, int cols, int maxRows, bool saved);
   // Refuses an unknown record, a column outside 0..cols-1 and a type outside 1..8.
   bool SetRecordColumnType(int classIndex, const std::string& record, int column, int type);
   bool SetRecordVisible(int classIndex, const std::string& record, const std::string& visibleName);
@@ -94,6 +142,21 @@ class ObjectStore {
   bool Reparent(const ObjectId& id, const ObjectId& newParent);
   // The objects in order of creation.
   std::vector<ObjectId> AllObjects() const;
+
+  // The objects of roots and everything below them, parents before their
+  // children, each with only what its class declares as saved (object
+  // values of other objects kept as they are); runtime data values only
+  // with keepData. Roots that do not exist are left out.
+  std::vector<SavedObject> Save(const std::vector<ObjectId>& roots, bool keepData) const;
+  // Forgets every class and object; ids stay unused (new objects get new ones).
+  void Clear();
+  // Creates the saved objects anew, each of the class of its saved class
+  // name as declared now, with its place among its parent's children and
+  // the saved values that its class still declares with the same type
+  // (record cells column by column). Object values name the restored
+  // objects; ones that name no saved object become the null id. Answers
+  // the new ids.
+  RestoredIds Restore(const std::vector<SavedObject>& saved);
 
   // The type code of the object's declared property, 0 when either is missing.
   int PropertyType(const ObjectId& id, const std::string& name) const;

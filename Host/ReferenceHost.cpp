@@ -1,5 +1,6 @@
 #include "Host/ReferenceHost.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "Utility/DateTime.h"
@@ -33,7 +34,14 @@ bool ReferenceHost::Start(const std::string& libraryPath, const StartOptions& op
     error = "the host is started already";
     return false;
   }
-  if (!library_.Open(libraryPath, error)) return false;
+  libraryPath_ = libraryPath;
+  startOptions_ = options;
+  return Load(error);
+}
+
+bool ReferenceHost::Load(std::string& error) {
+  const StartOptions& options = startOptions_;
+  if (!library_.Open(libraryPath_, error)) return false;
   started_ = true;
   for (IModuleCreator* creator : library_.Creators()) {
     const char* name = nullptr;
@@ -95,9 +103,10 @@ bool ReferenceHost::CreateClasses(std::string& error) {
   for (const std::string className : {kPlayerClass, kNpcClass, kToolBoxClass, kSceneClass}) {
     const int classIndex = objects.AddClass(className);
     if (className == kPlayerClass) {
-      objects.DeclareProperty(classIndex, HostKernel::kNameProperty, VarTypeWideStr);
+      // The server keeps its own player properties.
+      objects.DeclareProperty(classIndex, HostKernel::kNameProperty, VarTypeWideStr, true);
       for (const char* property : kHostIntProperties) {
-        objects.DeclareProperty(classIndex, property, VarTypeInt);
+        objects.DeclareProperty(classIndex, property, VarTypeInt, true);
       }
     }
     CVarList args;
@@ -127,7 +136,49 @@ bool ReferenceHost::Stop(std::string& error) {
   }
   modules_.clear();
   kernel_.ForgetLibrary();
+  standIns_.critical.ForgetLibrary();
   return library_.Close(error);
+}
+
+bool ReferenceHost::Restart(bool keepData, std::string& error) {
+  if (!started_) {
+    error = "restart needs a started host";
+    return false;
+  }
+  ObjectStore& objects = kernel_.Objects();
+  // The scene is the server's own and is made anew with the classes.
+  const ObjectId oldScene = kernel_.Scene();
+  std::vector<ObjectId> roots;
+  for (const auto& [name, id] : named_) {
+    if (id != oldScene) roots.push_back(id);
+  }
+  // Creation order, so that objects come back (and players log in) in it.
+  std::sort(roots.begin(), roots.end(),
+            [](const ObjectId& a, const ObjectId& b) { return a.ident < b.ident; });
+  const std::vector<SavedObject> saved = objects.Save(roots, keepData);
+  const std::map<std::string, ObjectId> named = named_;
+  if (!Stop(error)) return false;
+  standIns_.gather.Clear();
+  objects.Clear();
+  named_.clear();
+  if (!Load(error)) return false;
+  RestoredIds restored = objects.Restore(saved);
+  // The new scene (made with the classes) stands for the old one.
+  restored[oldScene.ident] = kernel_.Scene();
+  kernel_.ObjectsRestored(restored);
+  standIns_.container.ObjectsRestored(restored);
+  standIns_.capital.ObjectsRestored(restored);
+  // A name whose object is gone names nothing any more.
+  for (const auto& [name, id] : named) {
+    auto found = restored.find(id.ident);
+    if (found != restored.end()) named_[name] = found->second;
+  }
+  std::vector<ObjectId> players;
+  for (const SavedObject& entry : saved) {
+    if (entry.kind == kPlayerObject) players.push_back(restored.at(entry.id.ident));
+  }
+  for (const ObjectId& player : players) Login(player);
+  return true;
 }
 
 IModule* ReferenceHost::LibraryModule(const std::string& name) const {

@@ -1,7 +1,14 @@
 // ReferenceHost: one game server stand-in: the kernel with its effect log,
 // the sibling stand-ins and the loaded library, and the host-side actions
-// that scenarios drive (start, players, NPCs, bags, logins). Each
+// that scenarios drive (start, restart, players, NPCs, bags, logins). Each
 // ReferenceHost loads the library afresh and unloads it in Stop.
+//
+//   ReferenceHost host;
+//   std::string error;
+//   host.Start(libraryPath, {}, error);
+//   ...                                  // players, activities, play
+//   if (!host.Restart(/*keepData=*/false, error)) { /* report error */ }
+//   host.FindNamed("Alice");             // the same player, under a new id
 #pragma once
 
 #include <cstdint>
@@ -25,7 +32,7 @@ class ReferenceHost {
   static constexpr const char* kCreateClassEvent = "OnCreateClass";
   static constexpr const char* kLoadEvent = "OnLoad";
   static constexpr const char* kEntryEvent = "OnEntry";
-  static constexpr const char* kLoginTimeProperty = "LoginTime";
+  static constexpr const char* kLoginTimeProperty = HostKernel::kLoginTimeProperty;
   static constexpr const WideChar* kToolBoxName = u"ToolBox";
   static constexpr int kToolBoxCapacity = 20;
   // How scenarios name the scene that receives the gift service's answers.
@@ -55,6 +62,24 @@ class ReferenceHost {
   // Shut on every module, then unloads the library. False with error when
   // it could not be unloaded.
   bool Stop(std::string& error);
+  // What a server does when it restarts. Every object that a scenario named
+  // (and everything below it: bags and their items) keeps only the values
+  // of the properties and records its class declares as saved, and with
+  // keepData its runtime data values; everything else of it is dropped.
+  // Then the modules are shut, the library is unloaded and loaded afresh
+  // from the same path with the same start options, Init and AfterInit
+  // run, the classes are created again, the objects come back under new
+  // ids with their names (FindNamed answers the new ids), bags keep their
+  // capacity, players their money and gift cards, and every player logs in
+  // again (Login, in creation order). Heartbeats, callbacks, property
+  // watches, pending gift answers, menus and gathering belong to the old
+  // run and are gone. Activity parameters and states are not pushed again.
+  // Prints what Start and the logins print. False with error when the
+  // host is not started or the library cannot be unloaded or loaded again
+  // (then the host is stopped). REQUIRES: no call into the library is
+  // running (not from a callback or heartbeat); answers the gift service
+  // still owes may be pending, and are dropped.
+  bool Restart(bool keepData, std::string& error);
 
   // The library's module of that name (not a stand-in), or null.
   IModule* LibraryModule(const std::string& name) const;
@@ -76,6 +101,8 @@ class ReferenceHost {
   std::int64_t NowSeconds();
 
  private:
+  // Start without the check: opens the library and runs it up to the classes.
+  bool Load(std::string& error);
   bool CreateClasses(std::string& error);
   bool NameIsFree(const std::string& name, std::string& error) const;
 
@@ -83,6 +110,8 @@ class ReferenceHost {
   HostKernel kernel_;
   SiblingStandIns standIns_;
   ModuleLibrary library_;
+  std::string libraryPath_;
+  StartOptions startOptions_;
   // The library's modules in creator-list order.
   std::vector<std::pair<std::string, IModule*>> modules_;
   std::map<std::string, ObjectId> named_;

@@ -154,7 +154,9 @@ class ScenarioRun {
   static const std::map<std::string, Command>& Commands();
 
   void RunLine(const std::string& line);
-  void Expect(const std::string& command, const std::string& pattern, const std::string& line);
+  // expect, expect-not or expect-after (kind) of pattern against the lines
+  // of the last command; line is the scenario line for the message.
+  void Expect(const std::string& kind, const std::string& pattern, const std::string& line);
   void Error(int line, const std::string& message);
 
   void RequireStarted(const char* command) const;
@@ -197,6 +199,7 @@ class ScenarioRun {
   void Call(const Tokens& args);
   void Rate(const Tokens& args);
   void Show(const Tokens& args);
+  void Restart(const Tokens& args);
 
   std::string scenarioName_;
   ScenarioOptions options_;
@@ -204,6 +207,9 @@ class ScenarioRun {
   ReferenceHost host_;
   std::string resourceDir_;
   int lineNumber_ = 0;
+  // The line of the last command that its latest held expect or
+  // expect-after matched; none right after the command.
+  std::optional<std::size_t> lastMatch_;
   int exitCode_ = 0;
   std::string errors_;
 };
@@ -239,6 +245,7 @@ const std::map<std::string, ScenarioRun::Command>& ScenarioRun::Commands() {
       {"call", {&ScenarioRun::Call, 4, 4, "call MODULE OP VALUE ID"}},
       {"rate", {&ScenarioRun::Rate, 2, 2, "rate MODULE ID"}},
       {"show", {&ScenarioRun::Show, 2, 2, "show OBJECT NAME"}},
+      {"restart", {&ScenarioRun::Restart, 0, 1, "restart [keep-data]"}},
   };
   return kCommands;
 }
@@ -285,7 +292,7 @@ void ScenarioRun::RunLine(const std::string& rawLine) {
   if (line.empty() || line[0] == '#') return;
   const std::size_t wordEnd = line.find_first_of(" \t");
   const std::string word = line.substr(0, wordEnd);
-  if (word == "expect" || word == "expect-not") {
+  if (word == "expect" || word == "expect-not" || word == "expect-after") {
     const std::string pattern =
         wordEnd == std::string::npos ? std::string() : Trim(line.substr(wordEnd));
     if (pattern.empty()) throw ScenarioError(word + " needs a text");
@@ -304,6 +311,7 @@ void ScenarioRun::RunLine(const std::string& rawLine) {
     throw ScenarioError("too many arguments; usage: " + std::string(entry.usage));
   }
   host_.Log().BeginCommand();
+  lastMatch_.reset();
   (this->*entry.handler)(tokens);
   // Answers owed for this command count as its output.
   host_.Kernel().DeliverGiftAnswers();
@@ -311,16 +319,30 @@ void ScenarioRun::RunLine(const std::string& rawLine) {
   if (!fault.empty()) throw ScenarioError(fault);
 }
 
-void ScenarioRun::Expect(const std::string& command, const std::string& pattern,
+void ScenarioRun::Expect(const std::string& kind, const std::string& pattern,
                          const std::string& line) {
   const std::vector<std::string>& lines = host_.Log().CommandLines();
-  bool found = false;
-  for (const std::string& printed : lines) found = found || MatchesPattern(pattern, printed);
-  if (found == (command == "expect")) return;
+  // expect-after looks only past the line the previous expectation of this
+  // command matched; expect and expect-not look at every line.
+  const std::size_t first = kind == "expect-after" && lastMatch_ ? *lastMatch_ + 1 : 0;
+  const std::size_t match = FindMatchingLine(pattern, lines, first);
+  const bool found = match < lines.size();
+  if (kind == "expect-not") {
+    if (!found) return;
+  } else if (found) {
+    lastMatch_ = match;
+    return;
+  }
   std::string message = scenarioName_ + ":" + std::to_string(lineNumber_) +
                         ": expectation failed: " + line + "\n";
-  if (lines.empty()) message += "  (the command printed no lines)\n";
-  for (const std::string& printed : lines) message += "  " + printed + "\n";
+  if (lines.empty()) {
+    message += "  (the command printed no lines)\n";
+  } else if (first >= lines.size()) {
+    message += "  (the command printed no lines after: " + lines[first - 1] + ")\n";
+  } else if (first > 0) {
+    message += "  (compared with the lines after: " + lines[first - 1] + ")\n";
+  }
+  for (std::size_t i = first; i < lines.size(); ++i) message += "  " + lines[i] + "\n";
   errors_ += message;
   if (exitCode_ == 0) exitCode_ = 1;
 }
@@ -650,6 +672,13 @@ void ScenarioRun::Show(const Tokens& args) {
     return;
   }
   throw ScenarioError(args[0] + " has no property, record or data value " + name);
+}
+
+void ScenarioRun::Restart(const Tokens& args) {
+  RequireStarted("restart");
+  if (!args.empty() && args[0] != "keep-data") throw ScenarioError("usage: restart [keep-data]");
+  std::string error;
+  if (!host_.Restart(!args.empty(), error)) throw ScenarioError(error);
 }
 
 }  // namespace

@@ -260,3 +260,11 @@ bool MatchesPattern(const std::string& pattern, const std::string& text) {
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
 }
+
+std::size_t FindMatchingLine(const std::string& pattern, const std::vector<std::string>& lines,
+                             std::size_t first) {
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    if (MatchesPattern(pattern, lines[i])) return i;
+  }
+  return lines.size();
+}

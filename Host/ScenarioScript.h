@@ -4,6 +4,7 @@
 // runner adds the file and the line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -47,3 +48,7 @@ LocalTime ParseClockTime(const std::string& date, const std::string& time);
 std::string ParseWrittenText(const std::string& token);
 // "*" matches any run of characters; everything else matches itself.
 bool MatchesPattern(const std::string& pattern, const std::string& text);
+// The index of the first of lines, from first on, that pattern matches;
+// lines.size() when none does (or first lies beyond the end).
+std::size_t FindMatchingLine(const std::string& pattern, const std::vector<std::string>& lines,
+                             std::size_t first);

@@ -16,6 +16,10 @@ void ContainerBaseStandIn::SetCapacity(const ObjectId& container, int capacity) 
   capacities_[container.ident] = capacity < 0 ? 0 : capacity;
 }
 
+void ContainerBaseStandIn::ObjectsRestored(const RestoredIds& restored) {
+  FollowRestoredIds(capacities_, restored);
+}
+
 int ContainerBaseStandIn::Capacity(const ObjectId& container) const {
   auto found = capacities_.find(container.ident);
   return found == capacities_.end() ? 0 : found->second;
@@ -56,7 +60,8 @@ void ContainerBaseStandIn::Place(const ObjectId& container, const ObjectId& item
   kernel_.FireObjectEvent(container, kAfterAddEvent, item, args);
 }
 
-int ContainerBaseStandIn::Remove(const ObjectId& container, int configNumber, int amount) {
+int ContainerBaseStandIn::Remove(const ObjectId& container, int configNumber, int amount,
+                                 bool printLine) {
   const GameObject* object = kernel_.Objects().Find(container);
   if (object == nullptr || amount < 1) return 0;
   std::vector<ObjectId> removed;
@@ -66,6 +71,11 @@ int ContainerBaseStandIn::Remove(const ObjectId& container, int configNumber, in
     if (item != nullptr && item->kind == kItemObject && item->itemConfig == configNumber) {
       removed.push_back(child);
     }
+  }
+  // The removal is printed before the events it causes, as a placement is.
+  if (printLine && !removed.empty()) {
+    kernel_.Log().Print("bag- " + FormatObject(kernel_.Objects(), OwnerOf(container)) + " " +
+                        std::to_string(configNumber) + " " + std::to_string(removed.size()));
   }
   for (const ObjectId& item : removed) {
     // Out of the bag before the event, so that its handlers count what is left.
@@ -93,7 +103,7 @@ bool ContainerBaseStandIn::GiveItems(const ObjectId& container, int configNumber
 bool ContainerBaseStandIn::TakeItems(const ObjectId& container, int configNumber, int count) {
   if (!IsContainer(container) || count < 0) return false;
   if (CountItems(&kernel_, container, configNumber) < count) return false;
-  Remove(container, configNumber, count);
+  Remove(container, configNumber, count, false);
   return true;
 }
 
@@ -122,12 +132,7 @@ int ContainerBaseStandIn::RemoveItem(IKernel* /*kernel*/, const ObjectId& contai
   return kernel_.Guard(0, [&] {
     if (!IsContainer(container)) return 0;
     if (planted_.removesNothing) return amount;
-    const int removed = Remove(container, configNumber, amount);
-    if (removed > 0) {
-      kernel_.Log().Print("bag- " + FormatObject(kernel_.Objects(), OwnerOf(container)) + " " +
-                          std::to_string(configNumber) + " " + std::to_string(removed));
-    }
-    return removed;
+    return Remove(container, configNumber, amount, true);
   });
 }
 
@@ -225,6 +230,10 @@ void CapitalStandIn::SetCapital(const ObjectId& player, int capitalType, int amo
   capital_[{player.ident, capitalType}] = amount;
 }
 
+void CapitalStandIn::ObjectsRestored(const RestoredIds& restored) {
+  FollowRestoredIds(capital_, restored);
+}
+
 int CapitalStandIn::GetCapital(IKernel* /*kernel*/, const ObjectId& player, int capitalType) {
   auto found = capital_.find({player.ident, capitalType});
   return found == capital_.end() ? 0 : found->second;
@@ -279,6 +288,12 @@ void CriticalManagerStandIn::PropertyWritten(const ObjectId& object, const std::
     }
   }
   running_.erase(key);
+}
+
+void CriticalManagerStandIn::ForgetLibrary() {
+  callbacks_.clear();
+  watches_.clear();
+  running_.clear();
 }
 
 bool CriticalManagerStandIn::AddCriticalCallback(IKernel* /*kernel*/, CriticalCallback callback,

@@ -28,6 +28,8 @@ class ContainerBaseStandIn final : public IContainerBaseSystem {
 
   void SetCapacity(const ObjectId& container, int capacity);
   int Capacity(const ObjectId& container) const;
+  // Capacities follow their containers to the new ids of a restart.
+  void ObjectsRestored(const RestoredIds& restored);
   int ItemCount(const ObjectId& container) const;
   // Host side: count new items of config into the container, each firing
   // "OnAfterAdd". The host places them whatever the capacity (a scenario may
@@ -65,8 +67,8 @@ class ContainerBaseStandIn final : public IContainerBaseSystem {
   // Moves item into container and fires "OnAfterAdd".
   void Place(const ObjectId& container, const ObjectId& item);
   // Removes up to amount items of config, firing "OnRemove" for each; the
-  // number removed.
-  int Remove(const ObjectId& container, int configNumber, int amount);
+  // number removed. printLine: the library's removal, printed as bag-.
+  int Remove(const ObjectId& container, int configNumber, int amount, bool printLine);
   // The player the container belongs to, for output lines.
   ObjectId OwnerOf(const ObjectId& container) const;
 
@@ -128,6 +130,8 @@ class CapitalStandIn final : public ICapitalSystem {
  public:
   explicit CapitalStandIn(HostKernel& kernel) : kernel_(kernel) {}
   void SetCapital(const ObjectId& player, int capitalType, int amount);
+  // Money follows its players to the new ids of a restart.
+  void ObjectsRestored(const RestoredIds& restored);
   int GetCapital(IKernel* kernel, const ObjectId& player, int capitalType) override;
   bool DeductCapital(IKernel* kernel, const ObjectId& player, int capitalType, int amount,
                      int reason) override;
@@ -144,6 +148,8 @@ class CapitalStandIn final : public ICapitalSystem {
 class GatherStandIn final : public IGatherSystem {
  public:
   void SetGathering(const ObjectId& player, bool gathering);
+  // Nobody gathers any more (a restart ends it).
+  void Clear() { gathering_.clear(); }
   bool IsGathering(IKernel* kernel, const ObjectId& player) override;
   // Deliberate misbehaviour, for tests of the soak's ledger: every player
   // is said to be gathering.
@@ -163,6 +169,8 @@ class CriticalManagerStandIn final : public ICriticalManagerSystem {
   explicit CriticalManagerStandIn(HostKernel& kernel) : kernel_(kernel) {}
   // Called by the kernel after each property write.
   void PropertyWritten(const ObjectId& object, const std::string& name);
+  // Forgets the callbacks and watches: they belong to an unloaded library.
+  void ForgetLibrary();
 
   bool AddCriticalCallback(IKernel* kernel, CriticalCallback callback,
                            const char* callbackName) override;

@@ -163,7 +163,7 @@ bool SimulateLottery(const LotterySimulationOptions& options, LotterySimulation&
   // class file, whose record size bounds the prize list.
   ObjectStore& objects = kernel.Objects();
   const int classIndex = objects.AddClass(kPlayerClass);
-  objects.DeclareProperty(classIndex, kLevelProperty, VarTypeInt);
+  objects.DeclareProperty(classIndex, kLevelProperty, VarTypeInt, true);
   OnCreateClassFromXml(&kernel, classIndex, kLotteryPlayerClassFile);
   if (const ClassDecl* decl = objects.GetClass(classIndex)) {
     const auto record = decl->records.find(kPrizeListRecord);

@@ -35,7 +35,7 @@ class LotteryPlayer {
     kernel_.SetResourcePath(ACTIVITY_SOURCE_DIR "/examples/resources");
     ObjectStore& objects = kernel_.Objects();
     const int classIndex = objects.AddClass("player");
-    objects.DeclareProperty(classIndex, kLevelProperty, VarTypeInt);
+    objects.DeclareProperty(classIndex, kLevelProperty, VarTypeInt, true);
     FUZZ_CHECK(OnCreateClassFromXml(&kernel_, classIndex, kPlayerClassFile) == 1,
                "the lottery's player class file loads");
     player_ = objects.Create(classIndex, kPlayerObject, "player", ObjectId());

@@ -32,7 +32,7 @@ class HostKernelTest : public ::testing::Test {
 
   ObjectId NewPlayer(const std::string& name) {
     const ObjectId player = kernel_.Objects().Create(playerClass_, kPlayerObject, name, ObjectId());
-    kernel_.Objects().DeclareProperty(playerClass_, "Name", VarTypeWideStr);
+    kernel_.Objects().DeclareProperty(playerClass_, "Name", VarTypeWideStr, true);
     return player;
   }
 
@@ -41,6 +41,43 @@ class HostKernelTest : public ::testing::Test {
   int playerClass_ = 0;
   int toolBoxClass_ = 0;
 };
+
+// The online-time store once wrote the handed time over the stored one, so
+// a player's second session replaced the first, and a store in mid-session
+// counted the session twice. It adds, and moves the login moment on by as
+// much: the player's online time is the same before and after a store.
+TEST_F(HostKernelTest, OnlineTimeStoreAddsInsteadOfReplacingEarlierSessions) {
+  struct Case {
+    const char* name;
+    int stored;
+    int loginTime;
+    std::int64_t handed;
+    int storedAfter;
+    int loginTimeAfter;
+  };
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const std::vector<Case> cases = {
+      {"first session", 0, 1000, 600, 600, 1600},
+      {"second session adds to the first", 600, 90000, 300, 900, 90300},
+      {"nothing since the last store", 900, 90300, 0, 900, 90300},
+      {"a login moment ahead of the clock takes nothing", 900, 90300, -50, 900, 90300},
+      {"a sum beyond the int range saturates", kMax - 10, 0, 100, kMax, 100},
+  };
+  kernel_.AddProperty(playerClass_, "LoginTime", VarTypeInt, true, "");
+  kernel_.AddProperty(playerClass_, "ClientOnlineTime", VarTypeInt, true, "");
+  const ObjectId player = NewPlayer("Alice");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kernel_.SetInt(player, "ClientOnlineTime", c.stored);
+    kernel_.SetInt(player, "LoginTime", c.loginTime);
+    EXPECT_TRUE(kernel_.SetInt64(player, "ClientOnlineTime", c.handed));
+    EXPECT_EQ(kernel_.QueryInt(player, "ClientOnlineTime"), c.storedAfter);
+    EXPECT_EQ(kernel_.QueryInt(player, "LoginTime"), c.loginTimeAfter);
+  }
+  // SetInt writes, as for every other property.
+  EXPECT_TRUE(kernel_.SetInt(player, "ClientOnlineTime", 5));
+  EXPECT_EQ(kernel_.QueryInt(player, "ClientOnlineTime"), 5);
+}
 
 TEST_F(HostKernelTest, ClassBuildingRefusesWhatAnEngineRefuses) {
   struct Step {

@@ -208,6 +208,10 @@ TEST(ScenarioRunnerTest, ErrorsStopTheScenarioWithFileAndLine) {
       {"start\nnpc Npc\nlogin Npc\n", 3, "Npc is not a player"},
       {"start\nplayer Alice\nshow Alice Nothing\n", 3, "no property, record or data value"},
       {"start\nexpect\n", 2, "expect needs a text"},
+      {"start\nexpect-after\n", 2, "expect-after needs a text"},
+      {"restart\n", 1, "restart needs a start before it"},
+      {"start\nrestart now\n", 2, "restart [keep-data]"},
+      {"start\nrestart keep-data twice\n", 2, "too many arguments"},
       {"trace maybe\n", 1, "trace on|off"},
       {"start\nevent scene OnLoad 1 x\n", 2, "bad value x"},
   };
@@ -248,6 +252,81 @@ TEST(ScenarioRunnerTest, AFailedExpectationShowsTheLinesItWasComparedWith) {
             "  rate DoubleExpSystem 1 0\n"
             "expect.scenario:9: expectation failed: expect rate *\n"
             "  (the command printed no lines)\n");
+}
+
+// start prints one line per module, in creator-list order: DatePrizeSystem,
+// AttriAchievePrizeSystem, MultiPrizeSystem, ... , ActivitySystem.
+TEST(ScenarioRunnerTest, ExpectAfterMatchesOnlyPastThePreviousMatchOfTheCommand) {
+  struct Case {
+    const char* name;
+    const char* expectations;
+    bool holds;
+  };
+  const std::vector<Case> cases = {
+      {"in order", "expect module DatePrizeSystem *\nexpect-after module MultiPrizeSystem *\n"
+                   "expect-after module ActivitySystem init ok\n", true},
+      {"out of order", "expect module MultiPrizeSystem *\n"
+                       "expect-after module DatePrizeSystem init ok\n", false},
+      {"the same line twice", "expect module MultiPrizeSystem *\n"
+                              "expect-after module MultiPrizeSystem *\n", false},
+      {"the first match after it, not the first match at all",
+       "expect module MultiPrizeSystem *\nexpect-after module *\n"
+       "expect-after module FreshmanCardSystem *\n", true},
+      {"a wildcard finds the next line, which must still be followed",
+       "expect module DatePrizeSystem *\nexpect-after module *\n"
+       "expect-after module AttriAchievePrizeSystem *\n", false},
+      {"expect takes the first of several matches",
+       "expect module * init ok\nexpect-after module AttriAchievePrizeSystem *\n", true},
+      {"expect-after first in the command looks at every line",
+       "expect-after module ActivitySystem *\n", true},
+      {"expect-not leaves the position alone",
+       "expect module BFActivitySystem *\nexpect-not module NoSuchSystem *\n"
+       "expect-after module FreshmanCardSystem *\n", true},
+      {"a plain expect sets the position back",
+       "expect module ActivitySystem *\nexpect module DatePrizeSystem *\n"
+       "expect-after module MultiPrizeSystem *\n", true},
+      {"nothing after the last line", "expect module ActivitySystem *\nexpect-after module *\n",
+       false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const ScenarioResult result =
+        RunOnBuiltLibrary(std::string("start\n") + test.expectations, "order.scenario");
+    EXPECT_EQ(result.exitCode, test.holds ? 0 : 1) << result.errors;
+  }
+}
+
+TEST(ScenarioRunnerTest, ExpectAfterStartsAfreshWithEachCommand) {
+  // The second rate prints one line; the match in the first command's lines
+  // does not carry over.
+  ExpectScenarioHolds(
+      "start\nexpect module ActivitySystem init ok\nrate DoubleExpSystem 1\n"
+      "expect-after rate DoubleExpSystem 1 0\nrate BFActivitySystem 1\n"
+      "expect rate BFActivitySystem 1 *\nrate BFActivitySystem 2\n"
+      "expect-after rate BFActivitySystem 2 *\n",
+      "fresh.scenario");
+}
+
+TEST(ScenarioRunnerTest, AFailedExpectAfterShowsTheLinesPastThePreviousMatch) {
+  const ScenarioResult result = RunOnBuiltLibrary(
+      "start\n"
+      "expect module OnlinePrizeSystem init ok\n"
+      "expect-after module MultiPrizeSystem init ok\n"
+      "expect module ActivitySystem init ok\n"
+      "expect-after module *\n"
+      "rate DoubleExpSystem 1\n"
+      "expect-after rate DoubleExpSystem 1 1\n",
+      "after.scenario");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.errors,
+            "after.scenario:3: expectation failed: expect-after module MultiPrizeSystem init ok\n"
+            "  (compared with the lines after: module OnlinePrizeSystem init ok)\n"
+            "  module DailyLotterySystemNew init ok\n"
+            "  module ActivitySystem init ok\n"
+            "after.scenario:5: expectation failed: expect-after module *\n"
+            "  (the command printed no lines after: module ActivitySystem init ok)\n"
+            "after.scenario:7: expectation failed: expect-after rate DoubleExpSystem 1 1\n"
+            "  rate DoubleExpSystem 1 0\n");
 }
 
 TEST(ScenarioRunnerTest, AnErrorAfterAFailedExpectationStillExitsWithTwo) {

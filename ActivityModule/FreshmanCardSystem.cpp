@@ -1,9 +1,9 @@
 #include "ActivityModule/FreshmanCardSystem.h"
 
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
-#include <tuple>
+#include <utility>
 
 #include "ActivityModule/GiftList.h"
 #include "ActivityModule/ModuleNames.h"
@@ -58,6 +58,8 @@ constexpr const char* kNotGiftTrace = "FreshmanCardSystem::CheckRequestFreshCard
 constexpr const char* kGetSuccessTrace = "FreshmanCardSystem::GetFreshCard:GetGift Success";
 constexpr const char* kGetFailedTrace = "FreshmanCardSystem::GetFreshCard:GetGift Failed";
 constexpr const char* kNoClaimTrace = "FreshmanCardSystem::CheckGetFreshCardRes:No Claim Pending";
+constexpr const char* kClaimPendingTrace =
+    "FreshmanCardSystem::CheckRequestFreshCardRes:Claim Pending";
 constexpr const char* kClaimNoPlayerTrace =
     "FreshmanCardSystem::CheckGetFreshCardRes:No Found Player";
 constexpr const char* kClaimFailedTrace =
@@ -93,11 +95,12 @@ ILetterSystem* letterSystem = nullptr;
 int activityState = 0;
 // The most items one claim asks for; kNoLimit for no limit.
 int maxGetAmount = kNoLimit;
-// The claims sent to the gift service and not answered yet: the player's
-// name, the card and the count asked for. An answer is honoured once, for a
-// claim of its own: a service that answers a claim twice would otherwise
-// have the card mailed twice.
-std::multiset<std::tuple<WideString, std::string, int>> pendingClaims;
+// The claims sent to the gift service and not answered yet: the count asked
+// for, by the player's name and the card. One claim of a card is out at a
+// time, and an answer is honoured once, for the claim it answers: a service
+// that tells a card twice, or answers a claim twice, would otherwise have
+// the card mailed twice.
+std::map<std::pair<WideString, std::string>, int> pendingClaims;
 
 // Wide texts from the host, as the 8-bit text of the trace.
 std::string ToSystemText(const WideChar* text) {
@@ -194,9 +197,15 @@ int OnQueryGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarLis
     return 1;
   }
 
+  const std::pair<WideString, std::string> claimKey(name != nullptr ? name : u"",
+                                                    card != nullptr ? card : "");
+  if (pendingClaims.count(claimKey) != 0) {
+    TraceWithName(kernel, kClaimPendingTrace, name);
+    return 1;
+  }
   count = CappedCount(count);
   const bool claimed = kernel->GetGift(player, token, card, count);
-  if (claimed) pendingClaims.emplace(name, card, count);
+  if (claimed) pendingClaims[claimKey] = count;
   kernel->Trace(claimed ? kGetSuccessTrace : kGetFailedTrace);
   TraceText(kernel, ToSystemText(PlayerName(kernel, player)));
   return 1;
@@ -211,8 +220,8 @@ int OnGetGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarList&
   // The answer settles its claim, whatever it says and whether or not the
   // activity is open; an answer for no claim (a second answer to one claim)
   // is dropped.
-  auto claim = pendingClaims.find({name != nullptr ? name : u"", card != nullptr ? card : "", count});
-  if (claim == pendingClaims.end()) {
+  auto claim = pendingClaims.find({name != nullptr ? name : u"", card != nullptr ? card : ""});
+  if (claim == pendingClaims.end() || claim->second != count) {
     TraceWithName(kernel, kNoClaimTrace, name);
     return 1;
   }

@@ -98,12 +98,12 @@ void SoakLedger::Login(const std::string& player, ReferenceHost& host) {
   state.announcedDue = -1;
 }
 
-void SoakLedger::Logout(const std::string& player, ReferenceHost& host) {
+void SoakLedger::Logout(const std::string& player, ReferenceHost& host, bool stored) {
   Player& state = At(player);
   if (!state.online) return;
-  // The store of event 1008 takes now - LoginTime as it is, also when a
-  // clock set back made it negative.
-  state.storedOnline += host.NowSeconds() - state.loginMoment;
+  // The store of event 1008 adds the time since login; a clock set back
+  // below the login moment adds nothing, as the library counts nothing.
+  if (stored) state.storedOnline += std::max<std::int64_t>(host.NowSeconds() - state.loginMoment, 0);
   state.online = false;
   state.announcedDue = -1;
 }

@@ -83,8 +83,9 @@ class SoakLedger {
 
   // ---- What the simulated server does -----------------------------------
   void Login(const std::string& player, ReferenceHost& host);
-  // The online-time store of a logout (event 1008) and the logout itself.
-  void Logout(const std::string& player, ReferenceHost& host);
+  // A logout, or a restart that ends a session; stored: the server handed
+  // the session to the online-time store (event 1008) first.
+  void Logout(const std::string& player, ReferenceHost& host, bool stored = true);
   void ClockCorrected(bool backwards);
   void OnlineSeries(const std::vector<SoakOnlinePrize>& series);
   // An activity's state; for the letter activities (ids 6001, 6002, 8001)

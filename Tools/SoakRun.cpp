@@ -42,6 +42,7 @@ constexpr const char* kGiftFailure = "gift-failure";
 constexpr const char* kGathering = "gathering";
 constexpr const char* kClockBack = "clock-back";
 constexpr const char* kClockForward = "clock-forward";
+constexpr const char* kRestart = "restart";
 
 // Activities of the workload.
 constexpr const char* kOnline = "online";
@@ -198,6 +199,7 @@ class SoakSimulation {
     kBagRestore,
     kGatheringOn,
     kGatheringOff,
+    kRestartServer,
   };
   struct Event {
     std::int64_t at;
@@ -259,6 +261,7 @@ class SoakSimulation {
   bool GiftAnswerEvent(int answer);
   bool ServerChange();
   bool ClockCorrection();
+  bool Restart();
   bool ArmFault(const SimPlayer& player, bool& armed, std::string& disarm);
   void ReportViolation(const SoakViolation& violation);
   void ShowProgress();
@@ -481,6 +484,7 @@ bool SoakSimulation::Setup() {
   }
   if (FaultOn(kFullBag)) Schedule(random_.Wait(1800), kBagFault);
   if (FaultOn(kGathering)) Schedule(random_.Wait(1800), kGatheringOn);
+  if (FaultOn(kRestart)) Schedule(random_.Wait(8 * 3600), kRestartServer);
   return true;
 }
 
@@ -550,6 +554,9 @@ bool SoakSimulation::Handle(const Event& event) {
       Schedule(second_ + random_.Range(60, 1800), kGatheringOff, index);
       return Exec("gathering " + player.name + " on");
     }
+    case kRestartServer:
+      Schedule(second_ + random_.Wait(8 * 3600), kRestartServer);
+      return Restart();
     case kGatheringOff: {
       SimPlayer& player = players_[static_cast<std::size_t>(event.player)];
       player.gathering = false;
@@ -775,6 +782,35 @@ bool SoakSimulation::ClockCorrection() {
   return Exec("clock " + ClockText(now + shift));
 }
 
+// A restart at a random moment: answers of the gift service may still be on
+// their way, prizes drawn and not taken may be waiting. Half the restarts are
+// orderly (the online time of every session is stored first), half are
+// crashes; half keep the runtime data values.
+bool SoakSimulation::Restart() {
+  const bool orderly = random_.Chance(0.5);
+  const bool keepData = random_.Chance(0.5);
+  Injected(kRestart);
+  ++summary_.restarts;
+  for (SimPlayer& player : players_) {
+    if (!player.online) continue;
+    ledger_.Logout(player.name, session_.Host(), orderly && Drives(kOnline));
+    if (orderly && Drives(kOnline) && !Exec("command " + player.name + " 1008")) return false;
+  }
+  if (!Exec(keepData ? "restart keep-data" : "restart")) return false;
+  ledger_.Restarted(keepData, session_.Host());
+  // Every player came back logged in: those who were offline leave again.
+  for (SimPlayer& player : players_) {
+    player.gathering = false;
+    ledger_.Gathering(player.name, false);
+    if (player.online) {
+      ledger_.Login(player.name, session_.Host());
+    } else if (!Exec("logout " + player.name)) {
+      return false;
+    }
+  }
+  return PushActivities();
+}
+
 void SoakSimulation::ReportViolation(const SoakViolation& violation) {
   const std::int64_t now = session_.Host().Kernel().Clock().NowSeconds();
   std::ostringstream report;
@@ -822,8 +858,8 @@ void SoakSimulation::ShowProgress() {
 
 const std::vector<std::string>& SoakFaultKinds() {
   static const std::vector<std::string> kKinds = {
-      kFullBag,    kRefusedPlacement, kFailedItem, kGiftLate,     kGiftTwice,
-      kGiftFailure, kGathering,       kClockBack,  kClockForward};
+      kFullBag,     kRefusedPlacement, kFailedItem,   kGiftLate, kGiftTwice,
+      kGiftFailure, kGathering,        kClockBack,    kClockForward, kRestart};
   return kKinds;
 }
 

@@ -400,6 +400,22 @@ TEST(FreshmanCardSystemTest, GiftServiceAnsweringTwiceMailsOnce) {
   }
 }
 
+// A service that tells the card twice before it answers the claim got two
+// claims out and two mails back: one claim of a card is out at a time.
+TEST(FreshmanCardSystemTest, GiftServiceTellingTwiceClaimsOnce) {
+  const std::string query = "event scene OnQueryGift L\"Alice\" 9 \"10001\" 2";
+  const std::string answer = "event scene OnGetGift L\"Alice\" 1 \"\" \"10001\" 2";
+  const HostRun run = RunScenario({"start", "activity state 1 1 1", "player Alice", "login Alice",
+                                   query, query, answer, answer, query});
+  ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+  // The third telling comes after the answer: a new claim.
+  EXPECT_THAT(Claims(run), ElementsAreArray({"getgift Alice \"10001\" 2",
+                                             "getgift Alice \"10001\" 2"}));
+  EXPECT_TRUE(run.Has(Trace("FreshmanCardSystem::CheckRequestFreshCardRes:Claim Pending")))
+      << run.Text();
+  EXPECT_EQ(run.Select("letter ").size(), 1u) << run.Text();
+}
+
 // A "Gift.ini" that exists but cannot be read (here a directory of that
 // name) is reported like a missing one.
 TEST(FreshmanCardSystemTest, UnreadableGiftFileIsReported) {

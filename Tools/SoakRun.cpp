@@ -452,7 +452,10 @@ bool SoakSimulation::Setup() {
     return false;
   }
   if (options_.plant) options_.plant(session_.Host());
-  if (!Exec(std::string("npc ") + kNpcName + " TaskMenuTitle=\"94000\"")) return false;
+  if (Drives(kLottery) &&
+      !Exec(std::string("npc ") + kNpcName + " TaskMenuTitle=\"94000\"")) {
+    return false;
+  }
   if (!PushActivities()) return false;
   players_.resize(static_cast<std::size_t>(options_.players));
   for (std::size_t i = 0; i < players_.size(); ++i) {
@@ -837,6 +840,7 @@ void SoakSimulation::ReportViolation(const SoakViolation& violation) {
     report << "  (the scenario could not be written to " << path << ")\n";
   }
   summary_.violation = violation.invariant;
+  summary_.replayCheck = violation.replayCheck;
   summary_.violationText = report.str();
   summary_.failedSeed = seed_;
 }

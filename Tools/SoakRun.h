@@ -67,6 +67,7 @@ struct SoakSummary {
   std::string violation;      // the invariant's name
   std::string violationText;  // the report printed for it
   std::string scenarioPath;   // the scenario that replays it
+  std::vector<std::string> replayCheck;  // the failing check at its end
   std::uint64_t failedSeed = 0;
   // With keepTranscript: each command as "> COMMAND", then its output lines.
   std::vector<std::string> transcript;

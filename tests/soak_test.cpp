@@ -142,12 +142,14 @@ TEST(SoakTest, ReplayedFailureReachesTheSameViolation) {
   replay.resourceDir = kBundledResources;
   const ScenarioResult result = RunScenarioFile(summary.scenarioPath, replay);
   EXPECT_EQ(result.exitCode, 1) << result.errors;
-  // The failed check is the last line of the file, and it names the
-  // violating effect.
-  EXPECT_NE(result.errors.find("expectation failed: expect"), std::string::npos) << result.errors;
-  const std::size_t effect = summary.violationText.find("bag+ ");
-  ASSERT_NE(effect, std::string::npos) << summary.violationText;
-  EXPECT_NE(result.errors.find("bag+ "), std::string::npos) << result.errors;
+  // The check appended to the commands fails there, on the same effect.
+  ASSERT_FALSE(summary.replayCheck.empty());
+  const std::string failed = "expectation failed: " + summary.replayCheck.back();
+  EXPECT_NE(result.errors.find(failed), std::string::npos) << failed << "\n" << result.errors;
+  EXPECT_EQ(result.errors.find("expectation failed", result.errors.find(failed) + 1),
+            std::string::npos)
+      << "only the appended check fails\n"
+      << result.errors;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -60,6 +61,8 @@ constexpr const char* kGetFailedTrace = "FreshmanCardSystem::GetFreshCard:GetGif
 constexpr const char* kNoClaimTrace = "FreshmanCardSystem::CheckGetFreshCardRes:No Claim Pending";
 constexpr const char* kClaimPendingTrace =
     "FreshmanCardSystem::CheckRequestFreshCardRes:Claim Pending";
+constexpr const char* kCardClaimedTrace =
+    "FreshmanCardSystem::CheckRequestFreshCardRes:Card Claimed";
 constexpr const char* kClaimNoPlayerTrace =
     "FreshmanCardSystem::CheckGetFreshCardRes:No Found Player";
 constexpr const char* kClaimFailedTrace =
@@ -95,12 +98,16 @@ ILetterSystem* letterSystem = nullptr;
 int activityState = 0;
 // The most items one claim asks for; kNoLimit for no limit.
 int maxGetAmount = kNoLimit;
-// The claims sent to the gift service and not answered yet: the count asked
-// for, by the player's name and the card. One claim of a card is out at a
-// time, and an answer is honoured once, for the claim it answers: a service
-// that tells a card twice, or answers a claim twice, would otherwise have
-// the card mailed twice.
+// The gift service's answers carry no mark of the claim they answer, and a
+// service may tell a card or answer a claim twice; taken as they come, that
+// mails a card twice. So one claim of a card is out at a time, an answer is
+// honoured once, for the claim that is out, and a card whose claim was
+// confirmed is not claimed again while the library runs (a late second
+// telling would otherwise put out a claim that a repeated answer confirms).
+// The count asked for, by the player's name and the card.
 std::map<std::pair<WideString, std::string>, int> pendingClaims;
+// The player's name and the card of every confirmed claim.
+std::set<std::pair<WideString, std::string>> confirmedClaims;
 
 // Wide texts from the host, as the 8-bit text of the trace.
 std::string ToSystemText(const WideChar* text) {
@@ -203,6 +210,10 @@ int OnQueryGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarLis
     TraceWithName(kernel, kClaimPendingTrace, name);
     return 1;
   }
+  if (confirmedClaims.count(claimKey) != 0) {
+    TraceWithName(kernel, kCardClaimedTrace, name);
+    return 1;
+  }
   count = CappedCount(count);
   const bool claimed = kernel->GetGift(player, token, card, count);
   if (claimed) pendingClaims[claimKey] = count;
@@ -224,6 +235,9 @@ int OnGetGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarList&
   if (claim == pendingClaims.end() || claim->second != count) {
     TraceWithName(kernel, kNoClaimTrace, name);
     return 1;
+  }
+  if (result >= 1) {
+    confirmedClaims.insert(claim->first);
   }
   pendingClaims.erase(claim);
   if (activityState < 1) {

@@ -47,6 +47,8 @@ constexpr const char* kGetSuccessTrace =
     "trace \"FreshmanCardSystem::GetFreshCard:GetGift Success\"";
 constexpr const char* kNoClaimTrace =
     "trace \"FreshmanCardSystem::CheckGetFreshCardRes:No Claim Pending\"";
+constexpr const char* kCardClaimedTrace =
+    "trace \"FreshmanCardSystem::CheckRequestFreshCardRes:Card Claimed\"";
 
 // The output of one scenario, line by line.
 struct HostRun {
@@ -367,24 +369,27 @@ TEST(FreshmanCardSystemTest, AnswersAsTheSceneReceivesThem) {
   }
 }
 
-// A gift service that answers one claim twice (or confirms a claim it has
-// refused) got the card mailed twice: each answer settles its own claim
-// once. A new query starts a new claim, which is honoured.
+// A gift service that answers one claim twice, confirms a claim it has
+// refused or tells a card again got the card mailed twice: one claim of a
+// card is out at a time, each answer settles its claim once, and a card
+// once confirmed is not claimed again; a refused card is.
 TEST(FreshmanCardSystemTest, GiftServiceAnsweringTwiceMailsOnce) {
   struct Case {
     const char* name;
-    const char* result;  // of the service's own answer at the login
+    const char* result;  // of the host's gift service at the login
     std::vector<std::string> then;
-    std::size_t mails;   // in the whole run
-    bool dropped;        // an answer was dropped for want of a claim
+    std::size_t claims;  // in the whole run
+    std::size_t mails;
+    std::string trace;   // a trace line expected, or ""
   };
-  const std::string again = "event scene OnGetGift L\"Alice\" 1 \"\" \"10001\" 2";
+  const std::string confirm = "event scene OnGetGift L\"Alice\" 1 \"\" \"10001\" 2";
+  const std::string tellAgain = "event scene OnQueryGift L\"Alice\" 7 \"10001\" 2";
   const std::vector<Case> cases = {
-      {"success answered twice", "1", {again}, 1, true},
-      {"refused, then confirmed", "0", {again}, 0, true},
-      {"answered once", "1", {}, 1, false},
-      {"a new query claims again", "1",
-       {again, "event scene OnQueryGift L\"Alice\" 7 \"10001\" 2"}, 2, true},
+      {"answered once", "1", {}, 1, 1, ""},
+      {"confirmed twice", "1", {confirm}, 1, 1, kNoClaimTrace},
+      {"refused, then confirmed", "0", {confirm}, 1, 0, kNoClaimTrace},
+      {"told again after the confirmation", "1", {tellAgain, confirm}, 1, 1, kCardClaimedTrace},
+      {"told again after a refusal", "0", {tellAgain}, 2, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -394,9 +399,12 @@ TEST(FreshmanCardSystemTest, GiftServiceAnsweringTwiceMailsOnce) {
     commands.insert(commands.end(), c.then.begin(), c.then.end());
     const HostRun run = RunScenario(commands);
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+    EXPECT_EQ(run.Select("getgift ").size(), c.claims) << run.Text();
     EXPECT_EQ(run.Select("letter ").size(), c.mails) << run.Text();
     EXPECT_EQ(run.Select("playerlog ").size(), c.mails) << run.Text();
-    EXPECT_EQ(run.Has(kNoClaimTrace), c.dropped) << run.Text();
+    if (!c.trace.empty()) {
+      EXPECT_TRUE(run.Has(c.trace)) << c.trace << "\n" << run.Text();
+    }
   }
 }
 
@@ -406,11 +414,9 @@ TEST(FreshmanCardSystemTest, GiftServiceTellingTwiceClaimsOnce) {
   const std::string query = "event scene OnQueryGift L\"Alice\" 9 \"10001\" 2";
   const std::string answer = "event scene OnGetGift L\"Alice\" 1 \"\" \"10001\" 2";
   const HostRun run = RunScenario({"start", "activity state 1 1 1", "player Alice", "login Alice",
-                                   query, query, answer, answer, query});
+                                   query, query, answer, answer});
   ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
-  // The third telling comes after the answer: a new claim.
-  EXPECT_THAT(Claims(run), ElementsAreArray({"getgift Alice \"10001\" 2",
-                                             "getgift Alice \"10001\" 2"}));
+  EXPECT_THAT(Claims(run), ElementsAreArray({"getgift Alice \"10001\" 2"}));
   EXPECT_TRUE(run.Has(Trace("FreshmanCardSystem::CheckRequestFreshCardRes:Claim Pending")))
       << run.Text();
   EXPECT_EQ(run.Select("letter ").size(), 1u) << run.Text();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <fstream>
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t kHour = 3600;
+constexpr std::int64_t kMinute = 60;
 constexpr int kBagCapacity = ReferenceHost::kToolBoxCapacity;
 constexpr const char* kNpcName = "Npc";
 constexpr const char* kStartDate = "2026-03-01";
@@ -99,6 +102,14 @@ class SoakRandom {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The index of the player the soak named "P001" and so on; -1 for another name.
+int PlayerIndex(const std::string& name) {
+  if (name.size() < 2 || name[0] != 'P') return -1;
+  char* end = nullptr;
+  const long number = std::strtol(name.c_str() + 1, &end, 10);
+  return *end == 0 && number >= 1 && number <= 999 ? static_cast<int>(number) - 1 : -1;
+}
+
 std::string FormatCount(long long value) {
   std::string digits = std::to_string(value < 0 ? -value : value);
   std::string result;
@@ -124,7 +135,7 @@ SoakLedgerConfig ReadLedgerConfig(const std::string& resourceDir) {
         const char* key = nullptr;
         const char* value = nullptr;
         if (rak.GetItem(kTicketSection, item, &key, &value)) {
-          config.ticketItems.push_back(std::atoi(value));
+          config.ticketItems.push_back(static_cast<int>(std::strtol(value, nullptr, 10)));
         }
       }
     }
@@ -334,7 +345,7 @@ void SoakSimulation::ReactTo(const std::vector<std::string>& lines) {
       int message = 0;
       words >> name >> message;
       if (message != 80010 || name.size() < 2) continue;
-      const int index = std::atoi(name.c_str() + 1) - 1;
+      const int index = PlayerIndex(name);
       if (index < 0 || index >= static_cast<int>(players_.size())) continue;
       SimPlayer& player = players_[static_cast<std::size_t>(index)];
       if (player.online && !player.claimPlanned) {
@@ -349,7 +360,8 @@ void SoakSimulation::ReactTo(const std::vector<std::string>& lines) {
     std::istringstream words(line.substr(query ? 10 : 8));
     std::string name;
     words >> name;
-    const int index = std::atoi(name.c_str() + 1) - 1;
+    const int index = PlayerIndex(name);
+    if (index < 0 || index >= static_cast<int>(players_.size())) continue;
     GiftAnswer answer;
     answer.query = query;
     answer.player = index;
@@ -479,15 +491,15 @@ bool SoakSimulation::Setup() {
       giftCards_[static_cast<int>(i)] = {std::to_string(10001 + random_.Below(3)),
                                          static_cast<int>(random_.Range(1, 6))};
     }
-    Schedule(random_.Below(4 * 3600), kLogin, static_cast<int>(i));
+    Schedule(random_.Below(4 * kHour), kLogin, static_cast<int>(i));
   }
-  Schedule(random_.Wait(3 * 3600), kServerChange);
+  Schedule(random_.Wait(3 * kHour), kServerChange);
   if (FaultOn(kClockBack) || FaultOn(kClockForward)) {
-    Schedule(random_.Wait(6 * 3600), kClockCorrection);
+    Schedule(random_.Wait(6 * kHour), kClockCorrection);
   }
   if (FaultOn(kFullBag)) Schedule(random_.Wait(1800), kBagFault);
   if (FaultOn(kGathering)) Schedule(random_.Wait(1800), kGatheringOn);
-  if (FaultOn(kRestart)) Schedule(random_.Wait(8 * 3600), kRestartServer);
+  if (FaultOn(kRestart)) Schedule(random_.Wait(8 * kHour), kRestartServer);
   return true;
 }
 
@@ -524,10 +536,10 @@ bool SoakSimulation::Handle(const Event& event) {
     case kGiftAnswer:
       return GiftAnswerEvent(event.answer);
     case kServerChange:
-      Schedule(second_ + random_.Wait(3 * 3600), kServerChange);
+      Schedule(second_ + random_.Wait(3 * kHour), kServerChange);
       return ServerChange();
     case kClockCorrection:
-      Schedule(second_ + random_.Wait(6 * 3600), kClockCorrection);
+      Schedule(second_ + random_.Wait(6 * kHour), kClockCorrection);
       return ClockCorrection();
     case kBagFault: {
       Schedule(second_ + random_.Wait(1800), kBagFault);
@@ -558,7 +570,7 @@ bool SoakSimulation::Handle(const Event& event) {
       return Exec("gathering " + player.name + " on");
     }
     case kRestartServer:
-      Schedule(second_ + random_.Wait(8 * 3600), kRestartServer);
+      Schedule(second_ + random_.Wait(8 * kHour), kRestartServer);
       return Restart();
     case kGatheringOff: {
       SimPlayer& player = players_[static_cast<std::size_t>(event.player)];
@@ -601,7 +613,7 @@ bool SoakSimulation::Login(int index) {
   const double minutes = std::exp(std::log(40.0) + 0.9 * (random_.Unit() + random_.Unit() +
                                                          random_.Unit() - 1.5) * 2.0);
   const std::int64_t length = std::clamp<std::int64_t>(static_cast<std::int64_t>(minutes * 60),
-                                                       120, 6 * 3600);
+                                                       120, 6 * kHour);
   Schedule(second_ + length, kLogout, index);
   Schedule(second_ + random_.Wait(240), kAct, index);
   return true;
@@ -613,7 +625,7 @@ bool SoakSimulation::Logout(int index) {
   player.online = false;
   if (Drives(kOnline) && !Exec("command " + player.name + " 1008")) return false;
   if (!Exec("logout " + player.name)) return false;
-  Schedule(second_ + std::clamp<std::int64_t>(random_.Wait(3 * 3600), 300, 20 * 3600), kLogin,
+  Schedule(second_ + std::clamp<std::int64_t>(random_.Wait(3 * kHour), 300, 20 * kHour), kLogin,
            index);
   return true;
 }
@@ -778,7 +790,7 @@ bool SoakSimulation::ClockCorrection() {
   const bool canForward = FaultOn(kClockForward);
   const bool backwards = canBack && (!canForward || random_.Chance(0.5));
   const std::int64_t shift =
-      backwards ? -random_.Range(60, 90 * 60) : random_.Range(60, 3 * 3600);
+      backwards ? -random_.Range(60, 90 * kMinute) : random_.Range(60, 3 * kHour);
   Injected(backwards ? kClockBack : kClockForward);
   ledger_.ClockCorrected(backwards);
   const std::int64_t now = session_.Host().Kernel().Clock().NowSeconds();
@@ -869,7 +881,7 @@ const std::vector<std::string>& SoakFaultKinds() {
 
 std::string FormatCompression(double simulatedSeconds, double wallSeconds) {
   if (wallSeconds <= 0) return "-";
-  return FormatCount(static_cast<long long>(simulatedSeconds / wallSeconds + 0.5)) + "x";
+  return FormatCount(std::llround(simulatedSeconds / wallSeconds)) + "x";
 }
 
 SoakSummary RunSoak(const SoakOptions& options, std::ostream& progress) {

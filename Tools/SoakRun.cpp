@@ -975,8 +975,8 @@ int RunSoakCommand(const std::vector<std::string>& args, const std::string& defa
   auto usage = [&](const std::string& problem) {
     err << "activity-host soak: " << problem << "\n"
         << "usage: activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]\n"
-           "                          [--faults LIST|all|none] [--library PATH]\n"
-           "                          [--resources DIR] [--failure-dir DIR]\n"
+           "                          [--faults LIST|all|none] [--activities LIST]\n"
+           "                          [--library PATH] [--resources DIR] [--failure-dir DIR]\n"
            "fault kinds:";
     for (const std::string& kind : SoakFaultKinds()) err << " " << kind;
     err << "\n";
@@ -1025,6 +1025,15 @@ int RunSoakCommand(const std::vector<std::string>& args, const std::string& defa
           }
           options.faults.insert(kind);
         }
+      }
+    } else if (option == "--activities") {
+      std::istringstream names(value);
+      std::string name;
+      while (std::getline(names, name, ',')) {
+        if (name != kOnline && name != kLottery && name != kLetters && name != kFreshman) {
+          return usage("unknown activity " + name + " (online, lottery, letters, freshman)");
+        }
+        options.activities.insert(name);
       }
     } else if (option == "--library") {
       options.libraryPath = value;

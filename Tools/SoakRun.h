@@ -88,7 +88,8 @@ std::string FormatCompression(double simulatedSeconds, double wallSeconds);
 std::string FormatSoakSummary(const SoakOptions& options, const SoakSummary& summary);
 
 // activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]
-//   [--faults LIST] [--library PATH] [--resources DIR] [--failure-dir DIR]
+//   [--faults LIST] [--activities LIST] [--library PATH] [--resources DIR]
+//   [--failure-dir DIR]
 // Exit code 0 no violation, 1 a violation, 2 bad arguments or a host error.
 int RunSoakCommand(const std::vector<std::string>& args, const std::string& defaultLibrary,
                    const std::string& defaultResources, std::ostream& out, std::ostream& err);

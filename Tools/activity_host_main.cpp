@@ -7,7 +7,8 @@
 //   activity-host lint --param|--letter|--dates TYPE STRING
 //   activity-host simulate-lottery [--resources DIR] --level N --draws K [--ticket] [--svg FILE]
 //   activity-host soak [--seed S | --seeds A..B] [--players N] [--days D] [--faults LIST]
-//                      [--library PATH] [--resources DIR] [--failure-dir DIR]
+//                      [--activities LIST] [--library PATH] [--resources DIR]
+//                      [--failure-dir DIR]
 //   activity-host --version
 #include <cstdio>
 #include <iostream>
@@ -34,8 +35,8 @@ int Usage(const std::string& problem) {
                "       activity-host simulate-lottery [--resources DIR] --level N --draws K\n"
                "                                      [--ticket] [--svg FILE] [--seed S]\n"
                "       activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]\n"
-               "                          [--faults LIST] [--library PATH] [--resources DIR]\n"
-               "                          [--failure-dir DIR]\n"
+               "                          [--faults LIST] [--activities LIST] [--library PATH]\n"
+               "                          [--resources DIR] [--failure-dir DIR]\n"
                "       activity-host --version\n";
   return kUsageError;
 }

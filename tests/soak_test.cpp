@@ -11,11 +11,25 @@
 
 #include "Host/ReferenceHost.h"
 #include "Host/ScenarioRunner.h"
+#include "Interface/ISiblingModules.h"
 #include "Tools/SoakRun.h"
 #include "tests/support/Scenario.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
+
+// A handler a faulty server binds to the lottery's draw request: it puts an
+// item into the player's bag, a prize nobody claimed.
+int PlaceItemOnDraw(IKernel* kernel, const ObjectId& player, const ObjectId&, const IVarList&) {
+  auto* container =
+      static_cast<IContainerBaseSystem*>(kernel->FindLogicModule("ContainerBaseSystem"));
+  ObjectId bag;
+  kernel->GetChildByName(bag, player, u"ToolBox");
+  ObjectId item;
+  kernel->CreateItem(item, player, 20101, 0);
+  if (container != nullptr && kernel->Exists(item)) container->PlaceItem(kernel, bag, item, 0, 0);
+  return 1;
+}
 
 SoakOptions SmallSoak(std::uint64_t firstSeed, std::uint64_t lastSeed, int players, double days) {
   SoakOptions options;
@@ -107,6 +121,9 @@ TEST(SoakTest, LedgerCatchesEachPlantedFault) {
        "freshman-mail-after-success"},
       {"gift claimed beyond the card", "freshman", kernel({"", false, true}),
        "freshman-claim-limit"},
+      {"an item placed on a draw", "lottery",
+       [](ReferenceHost& host) { host.Kernel().AddCustomCallback(150320, PlaceItemOnDraw, 3); },
+       "effect-without-request"},
   };
   const ScratchDir failures("soak_planted");
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include "ActivityModule/DailyLotterySystemNew.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string>
 
@@ -329,7 +331,11 @@ int OnDrawRequest(IKernel* kernel, const ObjectId& player, const ObjectId&, cons
   if (tickets.drawnToday == 0) {
     const int prizeId = DrawPrize(kernel, player, lotteryConfig.firstDrawWeights);
     if (prizeId == 0) return 1;
-    kernel->SetInt(player, kLotteryDateProperty, CurrentDateNumber());
+    // The free draw is used up until the lottery day moves on. Today's date
+    // is that day, or later; after the clock was set back across midnight it
+    // is earlier, and storing it would make a second free draw due the same
+    // lottery day.
+    kernel->SetInt(player, kLotteryDateProperty, std::max(CurrentDateNumber(), currentLotteryDate));
     kernel->SetDataInt(player, kPendingPrizeData, prizeId);
     SendDrawResult(kernel, player, tickets.ticketCount, kFreeDraw, prizeId);
     return 1;

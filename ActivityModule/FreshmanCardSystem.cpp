@@ -1,6 +1,10 @@
 #include "ActivityModule/FreshmanCardSystem.h"
 
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "ActivityModule/GiftList.h"
 #include "ActivityModule/ModuleNames.h"
@@ -54,6 +58,11 @@ constexpr const char* kZeroConfigTrace = "FreshmanCardSystem::IsFreshmanGift:Con
 constexpr const char* kNotGiftTrace = "FreshmanCardSystem::CheckRequestFreshCardRes:Is Not Gift";
 constexpr const char* kGetSuccessTrace = "FreshmanCardSystem::GetFreshCard:GetGift Success";
 constexpr const char* kGetFailedTrace = "FreshmanCardSystem::GetFreshCard:GetGift Failed";
+constexpr const char* kNoClaimTrace = "FreshmanCardSystem::CheckGetFreshCardRes:No Claim Pending";
+constexpr const char* kClaimPendingTrace =
+    "FreshmanCardSystem::CheckRequestFreshCardRes:Claim Pending";
+constexpr const char* kCardClaimedTrace =
+    "FreshmanCardSystem::CheckRequestFreshCardRes:Card Claimed";
 constexpr const char* kClaimNoPlayerTrace =
     "FreshmanCardSystem::CheckGetFreshCardRes:No Found Player";
 constexpr const char* kClaimFailedTrace =
@@ -89,6 +98,16 @@ ILetterSystem* letterSystem = nullptr;
 int activityState = 0;
 // The most items one claim asks for; kNoLimit for no limit.
 int maxGetAmount = kNoLimit;
+// The gift service's answers carry no mark of the claim they answer, and a
+// service may tell a card or answer a claim twice; taken as they come, that
+// mails a card twice. So one claim of a card is out at a time, an answer is
+// honoured once, for the claim that is out, and a card whose claim was
+// confirmed is not claimed again while the library runs (a late second
+// telling would otherwise put out a claim that a repeated answer confirms).
+// The count asked for, by the player's name and the card.
+std::map<std::pair<WideString, std::string>, int> pendingClaims;
+// The player's name and the card of every confirmed claim.
+std::set<std::pair<WideString, std::string>> confirmedClaims;
 
 // Wide texts from the host, as the 8-bit text of the trace.
 std::string ToSystemText(const WideChar* text) {
@@ -185,8 +204,19 @@ int OnQueryGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarLis
     return 1;
   }
 
+  const std::pair<WideString, std::string> claimKey(name != nullptr ? name : u"",
+                                                    card != nullptr ? card : "");
+  if (pendingClaims.count(claimKey) != 0) {
+    TraceWithName(kernel, kClaimPendingTrace, name);
+    return 1;
+  }
+  if (confirmedClaims.count(claimKey) != 0) {
+    TraceWithName(kernel, kCardClaimedTrace, name);
+    return 1;
+  }
   count = CappedCount(count);
   const bool claimed = kernel->GetGift(player, token, card, count);
+  if (claimed) pendingClaims[claimKey] = count;
   kernel->Trace(claimed ? kGetSuccessTrace : kGetFailedTrace);
   TraceText(kernel, ToSystemText(PlayerName(kernel, player)));
   return 1;
@@ -194,14 +224,26 @@ int OnQueryGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarLis
 
 // The gift service confirms a claim: mail the items and log the gift.
 int OnGetGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarList& args) {
-  if (activityState < 1) {
-    kernel->Trace(kClosedTrace);
-    return 1;
-  }
   const WideChar* name = args.GetWideStr(kClaimNameIndex);
   const int result = args.GetInt(kClaimResultIndex);
   const char* card = args.GetString(kClaimCardIndex);
   const int count = args.GetInt(kClaimCountIndex);
+  // The answer settles its claim, whatever it says and whether or not the
+  // activity is open; an answer for no claim (a second answer to one claim)
+  // is dropped.
+  auto claim = pendingClaims.find({name != nullptr ? name : u"", card != nullptr ? card : ""});
+  if (claim == pendingClaims.end() || claim->second != count) {
+    TraceWithName(kernel, kNoClaimTrace, name);
+    return 1;
+  }
+  if (result >= 1) {
+    confirmedClaims.insert(claim->first);
+  }
+  pendingClaims.erase(claim);
+  if (activityState < 1) {
+    kernel->Trace(kClosedTrace);
+    return 1;
+  }
   ObjectId player;
   if (!FindAnsweredPlayer(kernel, name, card, count, kClaimNoPlayerTrace, player)) return 1;
   if (result < 1) {

@@ -51,8 +51,10 @@ std::string UnitEscapedWide(const WideChar* text) {
 }  // namespace
 
 void EffectLog::Print(const std::string& line) {
-  output_ += line;
-  output_ += '\n';
+  if (keepOutput_) {
+    output_ += line;
+    output_ += '\n';
+  }
   commandLines_.push_back(line);
 }
 

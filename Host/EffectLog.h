@@ -22,10 +22,14 @@ class EffectLog {
   // Starts the lines of the next command.
   void BeginCommand() { commandLines_.clear(); }
   const std::vector<std::string>& CommandLines() const { return commandLines_; }
-  // Every line so far, each ending in "\n".
+  // Every line so far, each ending in "\n" (empty while not kept).
   const std::string& Output() const { return output_; }
+  // Whether Output keeps every line (it does at first). A long run that
+  // reads each command's lines as they come turns it off to keep memory flat.
+  void SetKeepOutput(bool keep) { keepOutput_ = keep; }
 
  private:
+  bool keepOutput_ = true;
   std::string output_;
   std::vector<std::string> commandLines_;
 };

@@ -167,6 +167,7 @@ void HostKernel::FireCustom(const ObjectId& player, const IVarList& args) {
 
 bool HostKernel::WriteProperty(const ObjectId& object, const std::string& name,
                                const HostValue& value) {
+  if (!planted_.droppedProperty.empty() && name == planted_.droppedProperty) return true;
   HostValue stored = value;
   const int type = objects_.PropertyType(object, name);
   if (value.type == VarTypeInt || value.type == VarTypeInt64) {
@@ -329,6 +330,10 @@ void HostKernel::CreateItem(ObjectId& item, const ObjectId& owner, int configNum
   GuardedVoid([&] {
     // Config numbers start at 1; an engine has no item 0.
     if (configNumber < 1 || objects_.Find(owner) == nullptr) return;
+    if (failingItemCreations_ > 0) {
+      --failingItemCreations_;
+      return;
+    }
     const ObjectId created =
         objects_.Create(0, kItemObject, "item:" + std::to_string(configNumber), ObjectId());
     if (GameObject* object = objects_.Find(created)) {
@@ -406,9 +411,12 @@ ObjectId HostKernel::QueryObject(const ObjectId& object, const char* name) {
 bool HostKernel::SetInt64(const ObjectId& object, const char* name, std::int64_t value) {
   return Guarded(false, [&] {
     if (name == nullptr) return false;
-    if (name == std::string_view(kOnlineTimeProperty)) return StoreOnlineTime(object, value);
+    const std::int64_t handed =
+        planted_.doubledInt64Store ? static_cast<std::int64_t>(static_cast<std::uint64_t>(value) * 2)
+                                   : value;
+    if (name == std::string_view(kOnlineTimeProperty)) return StoreOnlineTime(object, handed);
     // An int property takes the value cut to 32 bits.
-    const HostValue stored = IntForType(objects_.PropertyType(object, name), value);
+    const HostValue stored = IntForType(objects_.PropertyType(object, name), handed);
     return stored.type != VarTypeNone && WriteProperty(object, name, stored);
   });
 }
@@ -624,6 +632,14 @@ void HostKernel::RemoveBeat(std::uint64_t sequence) {
   heartBeats_.erase(found);
 }
 
+void HostKernel::StopHeartBeatsOf(const ObjectId& object) {
+  std::vector<std::uint64_t> stopped;
+  for (const auto& [sequence, beat] : heartBeats_) {
+    if (beat.object == object) stopped.push_back(sequence);
+  }
+  for (std::uint64_t sequence : stopped) RemoveBeat(sequence);
+}
+
 bool HostKernel::AddHeartBeat(const ObjectId& object, const char* name, int intervalMs) {
   return Guarded(false, [&] {
     if (name == nullptr || intervalMs < 1 || objects_.Find(object) == nullptr) return false;
@@ -738,10 +754,11 @@ bool HostKernel::QueryGift(const ObjectId& player) {
 
 bool HostKernel::GetGift(const ObjectId& player, int token, const char* card, int count) {
   return Guarded(false, [&] {
+    const int claimed = planted_.inflatedGiftClaims ? count + 1 : count;
     const GameObject* object = objects_.Find(player);
     if (object == nullptr || object->kind != kPlayerObject || card == nullptr) return false;
     PrintLine("getgift " + Name(player) + " " + std::to_string(token) + " " + FormatText(card) +
-              " " + std::to_string(count));
+              " " + std::to_string(claimed));
     auto held = giftCards_.find(player.ident);
     if (held == giftCards_.end()) return true;
     const HostValue* name = objects_.PropertyValue(player, kNameProperty);
@@ -749,7 +766,7 @@ bool HostKernel::GetGift(const ObjectId& player, int token, const char* card, in
                             player,
                             {name != nullptr ? *name : HostValue::Wide(u""),
                              HostValue::Int(held->second.result), HostValue::String(""),
-                             HostValue::String(card), HostValue::Int(count)}});
+                             HostValue::String(card), HostValue::Int(claimed)}});
     return true;
   });
 }

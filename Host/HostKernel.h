@@ -84,6 +84,23 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
   // session, are dropped.
   void ObjectsRestored(const RestoredIds& restored);
 
+  // Faults a server shows now and then: CreateItem makes no item for the
+  // next count calls.
+  void FailNextItemCreations(int count) { failingItemCreations_ = count < 0 ? 0 : count; }
+  // A player leaves the game: the heartbeats of the object stop, as a
+  // server drops the timers of an object that leaves. No output line.
+  void StopHeartBeatsOf(const ObjectId& object);
+
+  // Deliberate misbehaviour of the kernel, for tests that show that a check
+  // of the library's effects catches a host that is wrong in one way. Off
+  // unless a test sets it.
+  struct PlantedFaults {
+    std::string droppedProperty;     // writes of this property are lost
+    bool doubledInt64Store = false;  // SetInt64 stores twice the value handed over
+    bool inflatedGiftClaims = false;  // GetGift claims one item more than asked
+  };
+  void PlantFaults(const PlantedFaults& faults) { planted_ = faults; }
+
   // The gift service holds card for player (replacing an earlier one).
   void SetGiftCard(const ObjectId& player, const GiftCard& card);
   // Delivers the answers the gift service owes, in order, until none is left.
@@ -292,4 +309,6 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
   int nextGiftToken_ = 1;
 
   std::string fault_;
+  int failingItemCreations_ = 0;
+  PlantedFaults planted_;
 };

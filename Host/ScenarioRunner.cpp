@@ -128,9 +128,18 @@ class ScenarioRun {
   ScenarioRun(const std::string& scenarioName, const ScenarioOptions& options)
       : scenarioName_(scenarioName), options_(options), resourceDir_(options.resourceDir) {
     host_.Kernel().Clock().Activate();
+    host_.Log().SetKeepOutput(options.keepOutput);
   }
 
   ScenarioResult Run(const std::string& text);
+  // Runs one more line as Run does; false once the scenario cannot go on
+  // (the error is in Errors()).
+  bool Step(const std::string& line);
+  // Stops the host; the result of everything run so far.
+  ScenarioResult Finish();
+  ReferenceHost& Host() { return host_; }
+  const std::string& Errors() const { return errors_; }
+  int ExitCode() const { return exitCode_; }
 
  private:
   using Tokens = std::vector<std::string>;
@@ -171,6 +180,9 @@ class ScenarioRun {
   void PlayerCommand(const Tokens& args);
   void Npc(const Tokens& args);
   void Login(const Tokens& args);
+  void Logout(const Tokens& args);
+  void RefusePlacement(const Tokens& args);
+  void FailCreateItem(const Tokens& args);
   void Set(const Tokens& args);
   void Event(const Tokens& args);
   void NumberedEvent(const Tokens& args);
@@ -213,6 +225,10 @@ const std::map<std::string, ScenarioRun::Command>& ScenarioRun::Commands() {
       {"player", {&ScenarioRun::PlayerCommand, 1, 256, "player NAME [PROP=VALUE...]"}},
       {"npc", {&ScenarioRun::Npc, 1, 256, "npc NAME [PROP=VALUE...]"}},
       {"login", {&ScenarioRun::Login, 1, 1, "login NAME"}},
+      {"logout", {&ScenarioRun::Logout, 1, 1, "logout NAME"}},
+      {"refuse-placement",
+       {&ScenarioRun::RefusePlacement, 1, 2, "refuse-placement PLAYER [COUNT]"}},
+      {"fail-create-item", {&ScenarioRun::FailCreateItem, 0, 1, "fail-create-item [COUNT]"}},
       {"set", {&ScenarioRun::Set, 3, 3, "set OBJECT PROP VALUE"}},
       {"event", {&ScenarioRun::Event, 2, 256, "event OBJECT EVENT [VALUE...]"}},
       {"command", {&ScenarioRun::NumberedEvent, 2, 256, "command OBJECT NUMBER [VALUE...]"}},
@@ -244,16 +260,24 @@ ScenarioResult ScenarioRun::Run(const std::string& text) {
   constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
   std::istringstream lines(text.rfind(kByteOrderMark, 0) == 0 ? text.substr(3) : text);
   std::string line;
-  while (exitCode_ != 2 && std::getline(lines, line)) {
-    ++lineNumber_;
-    try {
-      RunLine(line);
-    } catch (const ScenarioError& error) {
-      Error(lineNumber_, error.what());
-    } catch (const std::exception& error) {
-      Error(lineNumber_, std::string("the host failed: ") + error.what());
-    }
+  while (exitCode_ != 2 && std::getline(lines, line)) Step(line);
+  return Finish();
+}
+
+bool ScenarioRun::Step(const std::string& line) {
+  if (exitCode_ == 2) return false;
+  ++lineNumber_;
+  try {
+    RunLine(line);
+  } catch (const ScenarioError& error) {
+    Error(lineNumber_, error.what());
+  } catch (const std::exception& error) {
+    Error(lineNumber_, std::string("the host failed: ") + error.what());
   }
+  return exitCode_ != 2;
+}
+
+ScenarioResult ScenarioRun::Finish() {
   std::string unloadError;
   if (!host_.Stop(unloadError)) Error(lineNumber_, unloadError);
   ScenarioResult result;
@@ -489,6 +513,24 @@ void ScenarioRun::Npc(const Tokens& args) {
 
 void ScenarioRun::Login(const Tokens& args) { host_.Login(Player(args[0])); }
 
+void ScenarioRun::Logout(const Tokens& args) {
+  host_.Kernel().StopHeartBeatsOf(Player(args[0]));
+}
+
+void ScenarioRun::RefusePlacement(const Tokens& args) {
+  const ObjectId toolBox = ToolBox(args[0]);
+  const int count = args.size() > 1 ? ParseInt(args[1], "count") : 1;
+  if (count < 0) throw ScenarioError("the count must be 0 or more");
+  host_.StandIns().container.RefuseNextPlacements(toolBox, count);
+}
+
+void ScenarioRun::FailCreateItem(const Tokens& args) {
+  RequireStarted("fail-create-item");
+  const int count = args.empty() ? 1 : ParseInt(args[0], "count");
+  if (count < 0) throw ScenarioError("the count must be 0 or more");
+  host_.Kernel().FailNextItemCreations(count);
+}
+
 void ScenarioRun::Set(const Tokens& args) { SetProperty(Object(args[0]), args[0], args[1], args[2]); }
 
 void ScenarioRun::Event(const Tokens& args) {
@@ -640,6 +682,30 @@ void ScenarioRun::Restart(const Tokens& args) {
 }
 
 }  // namespace
+
+struct ScenarioSession::Impl {
+  Impl(const std::string& name, const ScenarioOptions& options) : run(name, options) {}
+  ScenarioRun run;
+};
+
+ScenarioSession::ScenarioSession(const std::string& name, const ScenarioOptions& options)
+    : impl_(std::make_unique<Impl>(name, options)) {}
+
+ScenarioSession::~ScenarioSession() = default;
+
+bool ScenarioSession::RunLine(const std::string& line) { return impl_->run.Step(line); }
+
+const std::vector<std::string>& ScenarioSession::CommandLines() {
+  return impl_->run.Host().Log().CommandLines();
+}
+
+ReferenceHost& ScenarioSession::Host() { return impl_->run.Host(); }
+
+const std::string& ScenarioSession::Errors() const { return impl_->run.Errors(); }
+
+int ScenarioSession::ExitCode() const { return impl_->run.ExitCode(); }
+
+ScenarioResult ScenarioSession::Finish() { return impl_->run.Finish(); }
 
 ScenarioResult RunScenarioText(const std::string& scenarioText, const std::string& scenarioName,
                                const ScenarioOptions& options) {

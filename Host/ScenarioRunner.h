@@ -8,11 +8,16 @@
 //   // result.output == "module DatePrizeSystem init ok\n...rate DoubleExpSystem 1 0\n"
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
+
+class ReferenceHost;
 
 struct ScenarioOptions {
   std::string libraryPath;  // the shared library to load
   std::string resourceDir;  // default resource directory (a scenario's `resources` overrides it)
+  bool keepOutput = true;   // whether ScenarioResult::output collects every line
 };
 
 struct ScenarioResult {
@@ -28,3 +33,30 @@ ScenarioResult RunScenarioText(const std::string& scenarioText, const std::strin
                                const ScenarioOptions& options);
 // Reads the file and runs it; a file that cannot be read gives exit code 2.
 ScenarioResult RunScenarioFile(const std::string& path, const ScenarioOptions& options);
+
+// One scenario run fed line by line, for a driver that decides each next
+// command from the output of the last (the soak). What it runs is a
+// scenario: the lines fed, written to a file, replay the same run.
+class ScenarioSession {
+ public:
+  ScenarioSession(const std::string& scenarioName, const ScenarioOptions& options);
+  ~ScenarioSession();
+  ScenarioSession(const ScenarioSession&) = delete;
+  ScenarioSession& operator=(const ScenarioSession&) = delete;
+
+  // Runs one line; false once the scenario cannot go on (exit code 2, the
+  // message in Errors()). A failed expectation does not stop it.
+  bool RunLine(const std::string& line);
+  // The output lines of the last command.
+  const std::vector<std::string>& CommandLines();
+  // The host, for reading its objects between commands.
+  ReferenceHost& Host();
+  const std::string& Errors() const;
+  int ExitCode() const;
+  // Stops the host and unloads the library.
+  ScenarioResult Finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

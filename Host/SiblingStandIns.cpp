@@ -107,6 +107,10 @@ bool ContainerBaseStandIn::TakeItems(const ObjectId& container, int configNumber
   return true;
 }
 
+void ContainerBaseStandIn::RefuseNextPlacements(const ObjectId& container, int count) {
+  refusedPlacements_[container.ident] = count < 0 ? 0 : count;
+}
+
 int ContainerBaseStandIn::CountItems(IKernel* /*kernel*/, const ObjectId& container,
                                      int configNumber) {
   return kernel_.Guard(0, [&] {
@@ -127,6 +131,7 @@ int ContainerBaseStandIn::RemoveItem(IKernel* /*kernel*/, const ObjectId& contai
                                      int configNumber, int amount) {
   return kernel_.Guard(0, [&] {
     if (!IsContainer(container)) return 0;
+    if (planted_.removesNothing) return amount;
     return Remove(container, configNumber, amount, true);
   });
 }
@@ -140,11 +145,22 @@ int ContainerBaseStandIn::PlaceItem(IKernel* /*kernel*/, const ObjectId& contain
                                     const ObjectId& item, int /*position*/, int /*reserved*/) {
   return kernel_.Guard(0, [&] {
     if (!Fits(container, item)) return 0;
+    auto refused = refusedPlacements_.find(container.ident);
+    if (refused != refusedPlacements_.end() && refused->second > 0) {
+      --refused->second;
+      return 0;
+    }
+    if (planted_.placesNothing) return 1;
     const int configNumber = kernel_.Objects().Find(item)->itemConfig;
     // The line first: the events that follow may print lines of their own.
     kernel_.Log().Print("bag+ " + FormatObject(kernel_.Objects(), OwnerOf(container)) + " " +
                         std::to_string(configNumber));
     Place(container, item);
+    if (planted_.placesTwice) {
+      kernel_.Log().Print("bag+ " + FormatObject(kernel_.Objects(), OwnerOf(container)) + " " +
+                          std::to_string(configNumber));
+      GiveItems(container, configNumber, 1);
+    }
     return 1;
   });
 }
@@ -198,11 +214,12 @@ bool LetterStandIn::SendLetter(IKernel* /*kernel*/, const WideChar* sender,
                                const WideChar* content, const WideChar* attachment, int kind,
                                const WideChar* extra) {
   return kernel_.Guard(false, [&] {
-    kernel_.Log().Print("letter " + FormatWide(WideOrEmpty(sender)) + " " +
-                        FormatWide(WideOrEmpty(receiver)) + " " + FormatWide(WideOrEmpty(title)) +
-                        " " + FormatWide(WideOrEmpty(content)) + " " +
-                        FormatWide(WideOrEmpty(attachment)) + " " + std::to_string(kind) + " " +
-                        FormatWide(WideOrEmpty(extra)));
+    const std::string line =
+        "letter " + FormatWide(WideOrEmpty(sender)) + " " + FormatWide(WideOrEmpty(receiver)) +
+        " " + FormatWide(WideOrEmpty(title)) + " " + FormatWide(WideOrEmpty(content)) + " " +
+        FormatWide(WideOrEmpty(attachment)) + " " + std::to_string(kind) + " " +
+        FormatWide(WideOrEmpty(extra));
+    for (int copy = sendsTwice_ ? 2 : 1; copy > 0; --copy) kernel_.Log().Print(line);
     return true;
   });
 }
@@ -229,8 +246,10 @@ bool CapitalStandIn::DeductCapital(IKernel* /*kernel*/, const ObjectId& player, 
     const int held = GetCapital(&kernel_, player, capitalType);
     if (amount > held) return false;
     capital_[{player.ident, capitalType}] = held - amount;
-    kernel_.Log().Print("capital- " + FormatObject(kernel_.Objects(), player) + " " +
-                        std::to_string(capitalType) + " " + std::to_string(amount));
+    for (int copy = deductsTwice_ ? 2 : 1; copy > 0; --copy) {
+      kernel_.Log().Print("capital- " + FormatObject(kernel_.Objects(), player) + " " +
+                          std::to_string(capitalType) + " " + std::to_string(amount));
+    }
     return true;
   });
 }
@@ -244,7 +263,7 @@ void GatherStandIn::SetGathering(const ObjectId& player, bool gathering) {
 }
 
 bool GatherStandIn::IsGathering(IKernel* /*kernel*/, const ObjectId& player) {
-  return gathering_.count(player.ident) != 0;
+  return alwaysGathering_ || gathering_.count(player.ident) != 0;
 }
 
 // ---- CriticalManagerStandIn ------------------------------------------------

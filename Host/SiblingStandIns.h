@@ -38,6 +38,20 @@ class ContainerBaseStandIn final : public IContainerBaseSystem {
   // Host side: removes count items of config, each firing "OnRemove". False
   // (nothing removed) when the container holds fewer.
   bool TakeItems(const ObjectId& container, int configNumber, int count);
+  // A fault a server shows now and then: the library's next count
+  // placements into the container are refused by PlaceItem, although
+  // CanPlaceItem agrees.
+  void RefuseNextPlacements(const ObjectId& container, int count);
+
+  // Deliberate misbehaviour, for tests of the soak's ledger: a placement
+  // that answers success and places nothing, a removal that answers
+  // success and removes nothing. Off unless a test sets it.
+  struct PlantedFaults {
+    bool placesNothing = false;
+    bool placesTwice = false;  // a second item of the config comes along
+    bool removesNothing = false;
+  };
+  void PlantFaults(const PlantedFaults& faults) { planted_ = faults; }
 
   int CountItems(IKernel* kernel, const ObjectId& container, int configNumber) override;
   int RemoveItem(IKernel* kernel, const ObjectId& container, int configNumber,
@@ -59,7 +73,9 @@ class ContainerBaseStandIn final : public IContainerBaseSystem {
   ObjectId OwnerOf(const ObjectId& container) const;
 
   HostKernel& kernel_;
-  std::map<std::uint32_t, int> capacities_;  // by container ident
+  std::map<std::uint32_t, int> capacities_;         // by container ident
+  std::map<std::uint32_t, int> refusedPlacements_;  // by container ident
+  PlantedFaults planted_;
 };
 
 class SysInfoStandIn final : public ISysInfoSystem {
@@ -100,9 +116,13 @@ class LetterStandIn final : public ILetterSystem {
   bool SendLetter(IKernel* kernel, const WideChar* sender, const WideChar* receiver,
                   const WideChar* title, const WideChar* content, const WideChar* attachment,
                   int kind, const WideChar* extra) override;
+  // Deliberate misbehaviour, for tests of the soak's ledger: every letter
+  // is delivered twice.
+  void PlantSendsTwice(bool twice) { sendsTwice_ = twice; }
 
  private:
   HostKernel& kernel_;
+  bool sendsTwice_ = false;
 };
 
 // Money by player and capital type; a deduction beyond the amount held is refused.
@@ -115,10 +135,14 @@ class CapitalStandIn final : public ICapitalSystem {
   int GetCapital(IKernel* kernel, const ObjectId& player, int capitalType) override;
   bool DeductCapital(IKernel* kernel, const ObjectId& player, int capitalType, int amount,
                      int reason) override;
+  // Deliberate misbehaviour, for tests of the soak's ledger: a deduction
+  // takes the amount twice.
+  void PlantDeductsTwice(bool twice) { deductsTwice_ = twice; }
 
  private:
   HostKernel& kernel_;
   std::map<std::pair<std::uint32_t, int>, int> capital_;
+  bool deductsTwice_ = false;
 };
 
 class GatherStandIn final : public IGatherSystem {
@@ -127,9 +151,13 @@ class GatherStandIn final : public IGatherSystem {
   // Nobody gathers any more (a restart ends it).
   void Clear() { gathering_.clear(); }
   bool IsGathering(IKernel* kernel, const ObjectId& player) override;
+  // Deliberate misbehaviour, for tests of the soak's ledger: every player
+  // is said to be gathering.
+  void PlantAlwaysGathering(bool always) { alwaysGathering_ = always; }
 
  private:
   std::set<std::uint32_t> gathering_;
+  bool alwaysGathering_ = false;
 };
 
 // Named property-change callbacks: every write of a watched property

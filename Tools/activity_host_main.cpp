@@ -6,6 +6,9 @@
 //   activity-host lint [--resources DIR]
 //   activity-host lint --param|--letter|--dates TYPE STRING
 //   activity-host simulate-lottery [--resources DIR] --level N --draws K [--ticket] [--svg FILE]
+//   activity-host soak [--seed S | --seeds A..B] [--players N] [--days D] [--faults LIST]
+//                      [--activities LIST] [--library PATH] [--resources DIR]
+//                      [--failure-dir DIR]
 //   activity-host --version
 //   activity-host help | --help | -h
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "Tools/HostPaths.h"
 #include "Tools/Lint.h"
 #include "Tools/LotterySimulation.h"
+#include "Tools/SoakRun.h"
 #include "Host/ModuleLibrary.h"
 #include "Host/ScenarioRunner.h"
 #include "Interface/ModuleExports.h"
@@ -30,6 +34,9 @@ constexpr const char* kUsage =
     "       activity-host lint --param|--letter|--dates TYPE STRING\n"
     "       activity-host simulate-lottery [--resources DIR] --level N --draws K\n"
     "                                      [--ticket] [--svg FILE] [--seed S]\n"
+    "       activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]\n"
+    "                          [--faults LIST] [--activities LIST] [--library PATH]\n"
+    "                          [--resources DIR] [--failure-dir DIR]\n"
     "       activity-host --version\n"
     "       activity-host help\n";
 
@@ -79,6 +86,11 @@ int main(int argc, char** argv) {
     return args[0] == "lint"
                ? RunLintCommand(toolArgs, DefaultResourceDir(), std::cout, std::cerr)
                : RunSimulateLotteryCommand(toolArgs, DefaultResourceDir(), std::cout, std::cerr);
+  }
+  if (args[0] == "soak") {
+    const std::vector<std::string> toolArgs(args.begin() + 1, args.end());
+    return RunSoakCommand(toolArgs, DefaultLibraryPath(), DefaultResourceDir(), std::cout,
+                          std::cerr);
   }
   std::size_t i = 1;
   const bool version = args[0] == "--version";

@@ -72,6 +72,15 @@ TEST(ActivityHostToolTest, ExitCodesAndMessages) {
       {"no file", "run", 2, "activity-host: no scenario file"},
       {"unknown option", "run --fast " + passing, 2, "activity-host: unknown option --fast"},
       {"unknown command", "walk " + passing, 2, "activity-host: unknown command walk"},
+      {"soak", "soak " + library + "--seed 1 --players 4 --days 0.2", 0, ""},
+      {"soak over a library that gives a prize on every claim",
+       std::string("soak --library '") + SOAK_EAGER_PRIZE_LIBRARY +
+           "' --activities online --seed 5 --players 10 --failure-dir '" + scenarios.Root().string() + "'",
+       1, "soak: violation: "},
+      {"soak seeds backwards", "soak --seeds 5..2", 2,
+       "activity-host soak: --seeds takes A..B with A <= B, not 5..2"},
+      {"soak with an unknown fault", "soak --faults fire", 2,
+       "activity-host soak: unknown fault kind fire"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -79,6 +88,10 @@ TEST(ActivityHostToolTest, ExitCodesAndMessages) {
     EXPECT_EQ(run.exitCode, test.exitCode) << run.err;
     EXPECT_EQ(run.err.rfind(test.errorStart, 0), 0u) << run.err;
   }
+  const ToolRun soak = RunTool("soak " + library + "--seeds 1..2 --players 4 --days 0.2");
+  EXPECT_NE(soak.out.find("  seeds              1..2 (2 run)\n"), std::string::npos) << soak.out;
+  EXPECT_NE(soak.out.find("  result             no violation\n"), std::string::npos) << soak.out;
+  EXPECT_NE(soak.out.find("x\n  result"), std::string::npos) << "the compression ends in x";
   const ToolRun twice = RunTool("run " + library + passing + " " + passing);
   EXPECT_EQ(twice.exitCode, 0);
   const std::string once = RunTool("run " + library + passing).out;

@@ -45,6 +45,10 @@ constexpr const char* kQuerySuccessTrace =
     "trace \"FreshmanCardSystem::RequestFreshCardStatus:QueryGift Success\"";
 constexpr const char* kGetSuccessTrace =
     "trace \"FreshmanCardSystem::GetFreshCard:GetGift Success\"";
+constexpr const char* kNoClaimTrace =
+    "trace \"FreshmanCardSystem::CheckGetFreshCardRes:No Claim Pending\"";
+constexpr const char* kCardClaimedTrace =
+    "trace \"FreshmanCardSystem::CheckRequestFreshCardRes:Card Claimed\"";
 
 // The output of one scenario, line by line.
 struct HostRun {
@@ -351,12 +355,12 @@ TEST(FreshmanCardSystemTest, AnswersAsTheSceneReceivesThem) {
        Trace("FreshmanCardSystem::CheckRequestFreshCardRes:No Found Player")},
       {"count as text", "event scene OnQueryGift L\"Alice\" 1 \"10001\" \"2\"", {}, false,
        kNoItemsTrace},
+      // A claim answer for no claim the module made is dropped.
       {"claim answer for nobody", "event scene OnGetGift L\"Nobody\" 1 \"\" \"10001\" 2", {},
-       false, Trace("FreshmanCardSystem::CheckGetFreshCardRes:No Found Player")},
+       false, kNoClaimTrace},
       {"claim answer without count", "event scene OnGetGift L\"Alice\" 1 \"\" \"10001\"", {},
-       false, kNoItemsTrace},
-      {"claim answer without values", "event scene OnGetGift", {}, false,
-       Trace("FreshmanCardSystem::CheckGetFreshCardRes:No Found Player")},
+       false, kNoClaimTrace},
+      {"claim answer without values", "event scene OnGetGift", {}, false, kNoClaimTrace},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,6 +373,59 @@ TEST(FreshmanCardSystemTest, AnswersAsTheSceneReceivesThem) {
     EXPECT_EQ(run.Select("playerlog ").size(), c.mailed ? 1u : 0u) << run.Text();
     EXPECT_TRUE(run.Has(c.trace)) << c.trace << "\n" << run.Text();
   }
+}
+
+// A gift service that answers one claim twice, confirms a claim it has
+// refused or tells a card again got the card mailed twice: one claim of a
+// card is out at a time, each answer settles its claim once, and a card
+// once confirmed is not claimed again; a refused card is.
+TEST(FreshmanCardSystemTest, GiftServiceAnsweringTwiceMailsOnce) {
+  struct Case {
+    const char* name;
+    const char* result;  // of the host's gift service at the login
+    std::vector<std::string> then;
+    std::size_t claims;  // in the whole run
+    std::size_t mails;
+    std::string trace;   // a trace line expected, or ""
+  };
+  const std::string confirm = "event scene OnGetGift L\"Alice\" 1 \"\" \"10001\" 2";
+  const std::string tellAgain = "event scene OnQueryGift L\"Alice\" 7 \"10001\" 2";
+  const std::vector<Case> cases = {
+      {"answered once", "1", {}, 1, 1, ""},
+      {"confirmed twice", "1", {confirm}, 1, 1, kNoClaimTrace},
+      {"refused, then confirmed", "0", {confirm}, 1, 0, kNoClaimTrace},
+      {"told again after the confirmation", "1", {tellAgain, confirm}, 1, 1, kCardClaimedTrace},
+      {"told again after a refusal", "0", {tellAgain}, 2, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> commands = {"start", "activity state 1 1 1", "player Alice",
+                                         std::string("gift Alice 10001 2 ") + c.result,
+                                         "login Alice"};
+    commands.insert(commands.end(), c.then.begin(), c.then.end());
+    const HostRun run = RunScenario(commands);
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+    EXPECT_EQ(run.Select("getgift ").size(), c.claims) << run.Text();
+    EXPECT_EQ(run.Select("letter ").size(), c.mails) << run.Text();
+    EXPECT_EQ(run.Select("playerlog ").size(), c.mails) << run.Text();
+    if (!c.trace.empty()) {
+      EXPECT_TRUE(run.Has(c.trace)) << c.trace << "\n" << run.Text();
+    }
+  }
+}
+
+// A service that tells the card twice before it answers the claim got two
+// claims out and two mails back: one claim of a card is out at a time.
+TEST(FreshmanCardSystemTest, GiftServiceTellingTwiceClaimsOnce) {
+  const std::string query = "event scene OnQueryGift L\"Alice\" 9 \"10001\" 2";
+  const std::string answer = "event scene OnGetGift L\"Alice\" 1 \"\" \"10001\" 2";
+  const HostRun run = RunScenario({"start", "activity state 1 1 1", "player Alice", "login Alice",
+                                   query, query, answer, answer});
+  ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+  EXPECT_THAT(Claims(run), ElementsAreArray({"getgift Alice \"10001\" 2"}));
+  EXPECT_TRUE(run.Has(Trace("FreshmanCardSystem::CheckRequestFreshCardRes:Claim Pending")))
+      << run.Text();
+  EXPECT_EQ(run.Select("letter ").size(), 1u) << run.Text();
 }
 
 // A "Gift.ini" that exists but cannot be read (here a directory of that

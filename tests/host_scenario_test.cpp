@@ -111,6 +111,26 @@ TEST(ScenarioRunnerTest, TheHostAnswersQueriesAsItIsTold) {
       {"the menu query answers 0 when told",
        "start\nmenu-answer 0\nnpc Lottery\nplayer Bob\nselect Bob Lottery 0\n", {"menu"},
        "menu Bob Lottery 2:60000:\"Task00007\"\n"},
+      {"a refused placement gives nothing; the next claim gives the prize",
+       "start\nactivity param 2 \"ActiveTime,1|5001\" 2\nactivity state 2 1 2\nplayer Alice\n"
+       "login Alice\nadvance 61s\nrefuse-placement Alice\nclient Alice 84210\n"
+       "client Alice 84210\n",
+       {"bag+"}, "bag+ Alice 5001\n"},
+      {"an item that cannot be created gives nothing; the next claim gives the prize",
+       "start\nactivity param 2 \"ActiveTime,1|5001\" 2\nactivity state 2 1 2\nplayer Alice\n"
+       "login Alice\nadvance 61s\nfail-create-item\nclient Alice 84210\nclient Alice 84210\n",
+       {"bag+"}, "bag+ Alice 5001\n"},
+      {"a disarmed fault refuses nothing",
+       "start\nactivity param 2 \"ActiveTime,1|5001\" 2\nactivity state 2 1 2\nplayer Alice\n"
+       "login Alice\nadvance 61s\nrefuse-placement Alice\nrefuse-placement Alice 0\n"
+       "fail-create-item 2\nfail-create-item 0\nclient Alice 84210\n",
+       {"bag+"}, "bag+ Alice 5001\n"},
+      {"a player who logged out has no heartbeat until the next login",
+       "start\nactivity param 2 \"ActiveTime,1|5001\" 2\nactivity state 2 1 2\nplayer Alice\n"
+       "login Alice\nlogout Alice\nadvance 10m\nlogin Alice\n",
+       {"heartbeat+", "custom Alice 80010"},
+       "heartbeat+ Alice \"OnlinePrizeSystem::H_CheckOnlineTime\" 2000\n"
+       "heartbeat+ Alice \"OnlinePrizeSystem::H_CheckOnlineTime\" 2000\n"},
       {"the library's own date follows the virtual clock in the local zone",
        "timezone Asia/Shanghai\nclock 2011-11-09 23:59:30\nstart\nnpc Lottery\nplayer Bob\n"
        "select Bob Lottery 0\nshow Lottery DailyLotteryDate\n"

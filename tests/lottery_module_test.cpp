@@ -109,6 +109,23 @@ expect value Second DailyLotteryDate 20111109
 client Bob 150320
 expect sysinfo Bob 2 "32112" L"奖券"
 )x"},
+      {"a clock set back across midnight gives no second free draw that lottery day",
+       R"x(start
+clock 2011-11-10 0:5:0
+npc Npc
+player Alice Level=30 DailyLotteryDate=20111108
+login Alice
+select Alice Npc 0
+clock 2011-11-09 23:50:0
+client Alice 150320
+expect custom Alice 101023 0 0 103
+show Alice DailyLotteryDate
+expect value Alice DailyLotteryDate 20111110
+client Alice 150321
+client Alice 150320
+expect sysinfo Alice 2 "32112" L"奖券"
+expect-not custom Alice 101023 *
+)x"},
       {"reloads keep the list until a new day has begun",
        R"x(start
 npc Npc

@@ -23,9 +23,9 @@ constexpr const char* kClassFile = "Class.xml";
 void RemoveScratchDirectory();
 
 // A scratch directory of this process, made on first use: in memory
-// (/dev/shm) where there is such a file system. On a disk file system, ext4
-// for one, a file truncated and written again is flushed to the disk when
-// it is closed, and that wait was most of the time an input took.
+// (/dev/shm) where there is such a file system. On ext4 a file truncated and
+// written again is sent to the disk as it is closed, and waiting for the
+// disk was most of the time an input took.
 const std::string& ScratchDirectory() {
   static const std::string directory = [] {
     struct stat shm {};

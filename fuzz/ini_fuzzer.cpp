@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Utility/IniFile.h"
@@ -16,11 +17,16 @@ namespace {
 struct ModelItem {
   std::string key;
   std::string value;
+  // The index in its section of the first item whose key equals this one's
+  // without case: the item a lookup by this key finds.
+  std::size_t first;
 };
 
 struct ModelSection {
   std::string name;
   std::vector<ModelItem> items;
+  // Folded key -> index of its first item.
+  std::unordered_map<std::string, std::size_t> firstByKey;
 };
 
 std::uint32_t FloatBits(float value) {
@@ -48,9 +54,12 @@ std::string Fold(const std::string& text) {
 }
 
 // The syntax read the plain way: every CR or LF ends a line, a NUL ends the
-// text of its line, blanks are spaces and tabs.
+// text of its line, blanks are spaces and tabs. Sections and first keys are
+// found through maps of the folded names, so that the model takes linear time
+// on a file of many sections or many items.
 std::vector<ModelSection> ReadModel(const std::string& file) {
   std::vector<ModelSection> sections;
+  std::unordered_map<std::string, std::size_t> sectionByName;
   ModelSection* current = nullptr;
   std::size_t pos = 0;
   while (pos <= file.size()) {
@@ -62,20 +71,18 @@ std::vector<ModelSection> ReadModel(const std::string& file) {
     if (line.size() < 2) continue;
     if (line.size() >= 3 && line.front() == '[' && line.back() == ']') {
       const std::string name = line.substr(1, line.size() - 2);
-      current = nullptr;
-      for (ModelSection& section : sections) {
-        if (Fold(section.name) == Fold(name)) current = &section;
-      }
-      if (current == nullptr) {
-        sections.push_back({name, {}});
-        current = &sections.back();
-      }
+      const auto [found, added] = sectionByName.emplace(Fold(name), sections.size());
+      if (added) sections.push_back({name, {}, {}});
+      current = &sections[found->second];
       continue;
     }
     if (line[0] == ';' || line.compare(0, 2, "//") == 0 || current == nullptr) continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string::npos || equals == 0 || equals == line.size() - 1) continue;
-    current->items.push_back({Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))});
+    std::string key = Trim(line.substr(0, equals));
+    const std::size_t index = current->items.size();
+    const std::size_t first = current->firstByKey.emplace(Fold(key), index).first->second;
+    current->items.push_back({std::move(key), Trim(line.substr(equals + 1)), first});
   }
   return sections;
 }
@@ -92,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(ini.GetSectionCount() == model.size(), "section count");
   for (std::size_t s = 0; s < model.size(); ++s) {
     const ModelSection& section = model[s];
+    const std::string foldedName = Fold(section.name);
     FUZZ_CHECK(section.name == ini.GetSectionName(s), "section name");
+    FUZZ_CHECK(ini.FindSectionIndex(foldedName.c_str()) == s, "FindSectionIndex");
     FUZZ_CHECK(ini.GetItemCount(s) == section.items.size(), "item count");
     FUZZ_CHECK(ini.GetSectionLine(s) >= 1, "section line");
     for (std::size_t i = 0; i < section.items.size(); ++i) {
@@ -103,14 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(section.items[i].value == value, "value");
       FUZZ_CHECK(ini.GetItemLine(s, i) > ini.GetSectionLine(s), "an item follows its header");
       // The lookup by name finds the first item of that key in the section.
-      std::size_t first = 0;
-      while (Fold(section.items[first].key) != Fold(key)) ++first;
-      const std::string& firstValue = section.items[first].value;
+      const std::string& firstValue = section.items[section.items[i].first].value;
+      FUZZ_CHECK(ini.FindItemIndex(s, key) == section.items[i].first, "FindItemIndex");
       FUZZ_CHECK(ini.ReadInteger(section.name.c_str(), key, INT32_MIN + 7) ==
                      StringToInt(firstValue),
                  "ReadInteger");
       const float expected = StringToFloat(firstValue);
-      const float read = ini.ReadFloat(Fold(section.name).c_str(), Fold(key).c_str(), -1.25f);
+      const float read = ini.ReadFloat(foldedName.c_str(), Fold(key).c_str(), -1.25f);
       FUZZ_CHECK(FloatBits(read) == FloatBits(expected), "ReadFloat");
     }
   }

@@ -146,7 +146,8 @@ void CheckEqualsIgnoreCase(const std::string& a, const std::string& b) {
              "EqualsIgnoreAsciiCase");
 }
 
-constexpr unsigned kCodePages[] = {kSystemCodePage, 936, kUtf8CodePage, 54936};
+constexpr unsigned kGb18030CodePage = 54936;
+constexpr unsigned kCodePages[] = {kSystemCodePage, 936, kUtf8CodePage, kGb18030CodePage};
 
 template <class Text>
 Text Repeated(const Text& text, std::size_t atLeast) {
@@ -155,9 +156,27 @@ Text Repeated(const Text& text, std::size_t atLeast) {
   return repeated;
 }
 
-// 8-bit text valid in the code page converts to wide text and back to
-// itself; in text that is not, each bad piece became U+FFFD and the rest
-// was kept.
+// GB18030 as the C library converts it gives six characters two forms: the
+// two-byte FE51, FE52, FE53, FE6C, FE76 and FE91 and the four-byte forms of
+// these code points read as the same character, which is written in the
+// two-byte form.
+bool HasGb18030TwoFormCharacter(const WideString& wide) {
+  constexpr char32_t kTwoForms[] = {0x20087, 0x20089, 0x200CC, 0x215D7, 0x2298F, 0x241FE};
+  for (std::size_t i = 0; i + 1 < wide.size(); ++i) {
+    const char32_t high = wide[i];
+    const char32_t low = wide[i + 1];
+    if (high < 0xD800 || high > 0xDBFF || low < 0xDC00 || low > 0xDFFF) continue;
+    const char32_t codePoint = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+    for (const char32_t twoForm : kTwoForms) {
+      if (codePoint == twoForm) return true;
+    }
+  }
+  return false;
+}
+
+// 8-bit text valid in the code page converts to wide text and back to the
+// same characters: to the same bytes, unless a character has two forms. In
+// text that is not valid, each bad piece became U+FFFD and the rest was kept.
 void CheckFromCodePage(const std::string& bytes, unsigned codePage) {
   const std::string text = bytes.substr(0, bytes.find('\0'));
   bool replaced = false;
@@ -169,7 +188,12 @@ void CheckFromCodePage(const std::string& bytes, unsigned codePage) {
     return;
   }
   if (wide.empty()) return;
-  FUZZ_CHECK(WideToMultiByteString(wide, codePage) == text, "code page -> wide -> code page");
+  const std::string back = WideToMultiByteString(wide, codePage);
+  FUZZ_CHECK(MultiByteToWideString(back.c_str(), codePage) == wide,
+             "code page -> wide -> code page -> wide");
+  if (codePage != kGb18030CodePage || !HasGb18030TwoFormCharacter(wide)) {
+    FUZZ_CHECK(back == text, "code page -> wide -> code page");
+  }
   // The measured path for long texts gives what the short one gives.
   if (text.size() < 256) {
     const std::string longText = Repeated(text, 256);

@@ -3,6 +3,7 @@
 // reference host's kernel, which declares what the kernel accepts and
 // reports what it refuses. A file that is refused or does not parse answers
 // 0 and reports why.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,15 +20,33 @@ namespace {
 
 constexpr const char* kClassFile = "Class.xml";
 
-// A scratch directory of this process, made on first use.
+void RemoveScratchDirectory();
+
+// A scratch directory of this process, made on first use: in memory
+// (/dev/shm) where there is such a file system. On ext4 a file truncated and
+// written again is sent to the disk as it is closed, and waiting for the
+// disk was most of the time an input took.
 const std::string& ScratchDirectory() {
   static const std::string directory = [] {
-    char pattern[] = "/tmp/activity-xml-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
+    struct stat shm {};
+    const bool inMemory = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode);
+    std::string pattern =
+        std::string(inMemory ? "/dev/shm" : "/tmp") + "/activity-xml-fuzz-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
     FUZZ_CHECK(made != nullptr, "mkdtemp");
     return std::string(made);
   }();
+  // Registered once the name is made, so that it runs before the name is
+  // destroyed.
+  static const bool removedAtExit = std::atexit(RemoveScratchDirectory) == 0;
+  static_cast<void>(removedAtExit);
   return directory;
+}
+
+void RemoveScratchDirectory() {
+  const std::string& directory = ScratchDirectory();
+  std::remove((directory + "/" + kClassFile).c_str());
+  rmdir(directory.c_str());
 }
 
 void WriteClassFile(const std::uint8_t* data, std::size_t size) {

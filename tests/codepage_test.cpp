@@ -374,6 +374,37 @@ TEST(CodePageTest, RandomTextsRoundTripThroughUtf8OrKeepAllButTheBadPiece) {
   }
 }
 
+// Found by the text fuzzer: in GB18030 six characters have a two-byte form
+// and a four-byte form. Both read as the character; the character is written
+// in the two-byte form, so a text in the four-byte form comes back as other
+// bytes of the same characters.
+TEST(CodePageTest, Gb18030CharactersOfTwoFormsReadFromBothAndWriteTheTwoByteForm) {
+  struct Case {
+    std::string twoByte;
+    std::string fourByte;
+    WideString wide;
+  };
+  const Case cases[] = {
+      {"\xFE\x51", "\x95\x32\x90\x31", u"\U00020087"},
+      {"\xFE\x52", "\x95\x32\x90\x33", u"\U00020089"},
+      {"\xFE\x53", "\x95\x32\x97\x30", u"\U000200CC"},
+      {"\xFE\x6C", "\x95\x36\xB9\x37", u"\U000215D7"},
+      {"\xFE\x76", "\x96\x30\xBA\x35", u"\U0002298F"},
+      {"\xFE\x91", "\x96\x35\xB6\x30", u"\U000241FE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.twoByte);
+    EXPECT_EQ(MultiByteToWideString(c.twoByte, 54936), c.wide);
+    EXPECT_EQ(MultiByteToWideString(c.fourByte, 54936), c.wide);
+    EXPECT_EQ(WideToMultiByteString(c.wide, 54936), c.twoByte);
+    // Within a longer text, on the long path as well.
+    const std::string text = Repeat("a" + c.fourByte + "z", 300);
+    EXPECT_EQ(MultiByteToWideString(text, 54936), Repeat(u"a" + c.wide + u"z", 300));
+    EXPECT_EQ(WideToMultiByteString(MultiByteToWideString(text, 54936), 54936),
+              Repeat("a" + c.twoByte + "z", 300));
+  }
+}
+
 TEST(CodePageTest, ConcurrentConversionsInSeveralCodePagesStayCorrect) {
   struct Job {
     unsigned codePage;

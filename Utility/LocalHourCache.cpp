@@ -48,6 +48,11 @@ std::uint64_t HourKey(const CalendarTime& time) {
          (static_cast<std::uint64_t>(time.day) << 5) | static_cast<std::uint64_t>(time.hour);
 }
 
+// REQUIRES: IsPlainClockTime(time).
+std::int64_t SecondsIntoHour(const CalendarTime& time) {
+  return static_cast<std::int64_t>(time.minute) * kSecondsPerMinute + time.second;
+}
+
 std::uint64_t PackHour(std::uint64_t key, std::uint64_t generation, std::int64_t moment) {
   return kValidBit | ((generation & kGenerationMask) << kGenerationShift) | (key << kKeyShift) |
          static_cast<std::uint64_t>(moment);
@@ -88,9 +93,6 @@ std::int64_t ConvertLocalTime(const CalendarTime& time) {
   return static_cast<std::int64_t>(moment);
 }
 
-LocalHourCache::LocalHourCache(const char* zoneFile)
-    : zoneFile_(zoneFile), checkedAt_(INT64_MIN) {}
-
 std::int64_t LocalHourCache::Moment(const CalendarTime& time) {
   const std::int64_t now = SystemClockSeconds();
   // Unsigned, so that a clock that went back (or the first call) checks too.
@@ -106,8 +108,7 @@ std::int64_t LocalHourCache::Moment(const CalendarTime& time) {
   if ((hour & ~kMomentMask) != KeptPrefix(key, generation)) {
     return ConvertAndKeep(time, key, generation);
   }
-  return static_cast<std::int64_t>(hour & kMomentMask) + time.minute * kSecondsPerMinute +
-         time.second;
+  return static_cast<std::int64_t>(hour & kMomentMask) + SecondsIntoHour(time);
 }
 
 std::int64_t LocalHourCache::Convert(const CalendarTime& time) {
@@ -133,7 +134,7 @@ std::int64_t LocalHourCache::ConvertAndKeep(const CalendarTime& time, std::uint6
   // Kept under the generation read before the conversions: had the zone
   // changed meanwhile, the entry would not match the new generation.
   hour_.store(PackHour(key, generation, firstMoment), std::memory_order_relaxed);
-  return firstMoment + time.minute * kSecondsPerMinute + time.second;
+  return firstMoment + SecondsIntoHour(time);
 }
 
 void LocalHourCache::CheckZone(std::int64_t now) {
@@ -164,7 +165,7 @@ LocalHourCache::ZoneIdentity LocalHourCache::ReadZoneIdentity() const {
     return zone;
   }
   struct stat status {};
-  if (stat(zoneFile_.c_str(), &status) != 0) return zone;
+  if (stat(zoneFile_, &status) != 0) return zone;
   zone.fileFound = true;
   zone.device = static_cast<std::uint64_t>(status.st_dev);
   zone.inode = static_cast<std::uint64_t>(status.st_ino);

@@ -51,8 +51,10 @@ class LocalHourCache {
   static constexpr std::int64_t kZoneCheckSeconds = 60;
 
   // zoneFile: the file watched when TZ is unset; tests name a file of their
-  // own (the conversion itself always reads the system's).
-  explicit LocalHourCache(const char* zoneFile = kSystemZoneFile);
+  // own (the conversion itself always reads the system's). REQUIRES: the
+  // text outlives the cache.
+  explicit LocalHourCache(const char* zoneFile = kSystemZoneFile) noexcept
+      : zoneFile_(zoneFile) {}
   LocalHourCache(const LocalHourCache&) = delete;
   LocalHourCache& operator=(const LocalHourCache&) = delete;
 
@@ -80,12 +82,14 @@ class LocalHourCache {
   std::int64_t Convert(const CalendarTime& time);
   std::int64_t ConvertAndKeep(const CalendarTime& time, std::uint64_t key, std::uint64_t generation);
 
-  const std::string zoneFile_;
+  const char* const zoneFile_;
   // The kept hour: valid bit, zone generation, hour key and the moment of
   // the hour's first second, packed (see LocalHourCache.cpp).
   std::atomic<std::uint64_t> hour_{0};
   std::atomic<std::uint64_t> generation_{0};
-  std::atomic<std::int64_t> checkedAt_;
+  // The clock seam's reading at the last look at the zone; the lowest value
+  // makes the first call look.
+  std::atomic<std::int64_t> checkedAt_{INT64_MIN};
   std::atomic<std::uint64_t> conversions_{0};
   std::mutex zoneLock_;
   ZoneIdentity zone_;  // guarded by zoneLock_

@@ -267,7 +267,11 @@ class CVarList final : public IVarList {
   }
   static void FreePayload(unsigned char* payload);
   void ReleasePayloads() {
-    for (std::size_t i = 0; i < count_; ++i) ReleasePayload(elements_[i]);
+    // Walked by pointer between fixed ends: freeing a payload cannot move
+    // the array, and the compiler need not read the fields again after each
+    // possible call.
+    const Element* const end = elements_ + count_;
+    for (const Element* element = elements_; element != end; ++element) ReleasePayload(*element);
   }
 
   Element inlineElements_[kInlineElements];

@@ -292,7 +292,13 @@ bool ReadInstructionCounts(const std::string& path, InstructionCounts& counts) {
   if (!file) return false;
   std::string name;
   double count = 0.0;
-  while (file >> name >> count) counts[name] = count;
+  while (file >> name >> count) {
+    // A case with a fixed iteration count is listed as "name/iterations:N";
+    // its results here go by the name alone.
+    const std::size_t fixed = name.find("/iterations:");
+    if (fixed != std::string::npos) name.erase(fixed);
+    counts[name] = count;
+  }
   return file.eof();
 }
 

@@ -56,16 +56,19 @@ class CVarList final : public IVarList {
   bool AddUserData(const void* data, std::size_t size) override;
   bool AddTaggedInt(int tag, int value) override {
     if (count_ >= capacity_) Reserve();
-    Element& element = elements_[count_++];
-    element.typeWord = TaggedTypeWord(tag, VarTypeInt);
+    // The whole element is written, the unused half of the value cell as 0:
+    // writing only the two 4-byte fields made the 8-element message take
+    // half as long again (partial stores), for 2 instructions fewer.
+    Element element{};
     element.intValue = value;
+    Push(TaggedTypeWord(tag, VarTypeInt), element);
     return true;
   }
   bool AddTaggedFloat(int tag, float value) override {
     if (count_ >= capacity_) Reserve();
-    Element& element = elements_[count_++];
-    element.typeWord = TaggedTypeWord(tag, VarTypeFloat);
+    Element element{};
     element.floatValue = value;
+    Push(TaggedTypeWord(tag, VarTypeFloat), element);
     return true;
   }
   bool AddTaggedString(int tag, const char* text) override {

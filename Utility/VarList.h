@@ -58,7 +58,7 @@ class CVarList final : public IVarList {
     if (count_ >= capacity_) Reserve();
     // The whole element is written, the unused half of the value cell as 0:
     // writing only the two 4-byte fields made the 8-element message take
-    // half as long again (partial stores), for 2 instructions fewer.
+    // twice as long (partial stores), for 2 instructions fewer.
     Element element{};
     element.intValue = value;
     Push(TaggedTypeWord(tag, VarTypeInt), element);

@@ -56,9 +56,10 @@ using namespace ParamFormat;
 constexpr const char* kActiveTimeKey = "ActiveTime";
 constexpr int kSecondsPerMinute = 60;
 
-// Serialises the parameter rebuild, the due test, the entry handler, the
-// heartbeat and the claim. Recursive: the claim and the heartbeat hold it
-// while the due test takes it again.
+// Serialises the parameter rebuild, the entry handler, the heartbeat and the
+// claim (and with them the due test, which runs inside the last two).
+// Recursive, as the module's handlers may run inside one another on one
+// thread (a placement into the bag can run other handlers).
 std::recursive_mutex moduleLock;
 // Running while 1 or more. Written by SetActivityState without the lock.
 std::atomic<int> activityState{0};
@@ -112,9 +113,10 @@ int AccumulatedOnlineTime(IKernel* kernel, const ObjectId& player) {
 }
 
 // True when the series has prize n and the player has been online long
-// enough for it.
+// enough for it. REQUIRES: moduleLock held (the heartbeat and the claim hold
+// it already; taking it again would cost each heartbeat as much as the rest
+// of the check).
 bool IsPrizeDue(IKernel* kernel, const ObjectId& player, int n) {
-  std::lock_guard<std::recursive_mutex> lock(moduleLock);
   const OnlinePrizeEntry* prize = FindPrize(n);
   if (prize == nullptr) return false;
   return prize->activeSeconds <= AccumulatedOnlineTime(kernel, player);

@@ -6,53 +6,18 @@
 #include <ctime>
 
 #include "Interface/IKernel.h"
+#include "Utility/LocalHourCache.h"
 #include "Utility/PlatformSettings.h"
 #include "Utility/Text.h"
 
 namespace {
 
-// The last moment of the scale: 3000-12-31 23:59:59 UTC.
-constexpr std::int64_t kLastMoment = 32535215999;
-
-// The local calendar time as a moment, out-of-range fields normalised the
-// way mktime does; -1 outside 1970 .. the end of the year 3000. Daylight
-// saving time is taken as not in effect.
-std::int64_t LocalMoment(int year, int month, int day, int hour, int minute, int second) {
-  // Fold the month into the year in 64 bits first: year - 1900 and month - 1
-  // can leave the int range of the calendar fields.
-  const std::int64_t months = static_cast<std::int64_t>(year) * 12 + (static_cast<std::int64_t>(month) - 1);
-  std::int64_t fullYear = months / 12;
-  std::int64_t monthIndex = months % 12;
-  if (monthIndex < 0) {
-    monthIndex += 12;
-    fullYear -= 1;
-  }
-  const std::int64_t tmYear = fullYear - 1900;
-  if (tmYear < INT_MIN || tmYear > INT_MAX) return -1;
-
-  std::tm fields{};
-  fields.tm_year = static_cast<int>(tmYear);
-  fields.tm_mon = static_cast<int>(monthIndex);
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = 0;
-  const std::time_t moment = std::mktime(&fields);
-  // mktime answers -1 for a time it cannot represent; -1 lies before the
-  // scale anyway.
-  if (moment < 0 || moment > kLastMoment) return -1;
-  return static_cast<std::int64_t>(moment);
-}
-
-struct KernelNow {
-  int year = 0, month = 0, day = 0;
-  int hour = 0, minute = 0, second = 0;
-};
+// The conversion of the current time: every player's heartbeat asks for it.
+LocalHourCache currentHour;
 
 // The kernel's current date, and its time unless skipTime.
-KernelNow ReadKernelNow(IKernel* kernel, bool skipTime) {
-  KernelNow now;
+CalendarTime ReadKernelNow(IKernel* kernel, bool skipTime) {
+  CalendarTime now;
   float dateValue = 0.0f;
   float timeValue = 0.0f;
   kernel->GetNow(dateValue, timeValue);
@@ -66,14 +31,14 @@ KernelNow ReadKernelNow(IKernel* kernel, bool skipTime) {
 std::int64_t CurrentTimeSeconds(IKernel* kernel, bool dateOnly) {
   if (kernel == nullptr) return -1;
   // The time is decoded for the date alone too, and then set aside.
-  KernelNow now = ReadKernelNow(kernel, false);
+  CalendarTime now = ReadKernelNow(kernel, false);
   if (dateOnly) now.hour = now.minute = now.second = 0;
-  return LocalMoment(now.year, now.month, now.day, now.hour, now.minute, now.second);
+  return currentHour.Moment(now);
 }
 
 std::string CurrentTimeText(IKernel* kernel, bool dateOnly) {
   if (kernel == nullptr) return std::string();
-  const KernelNow now = ReadKernelNow(kernel, dateOnly);
+  const CalendarTime now = ReadKernelNow(kernel, dateOnly);
   char text[96];
   std::snprintf(text, sizeof(text), "%d-%d-%d %d:%d:%d", now.year, now.month, now.day, now.hour,
                 now.minute, now.second);
@@ -97,7 +62,7 @@ std::int64_t ParseTimeText(const char* text) {
       }
     }
   }
-  return LocalMoment(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+  return ConvertLocalTime({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]});
 }
 
 int CurrentDateNumber() {

@@ -11,36 +11,7 @@ namespace {
 using BlockLength = std::uint64_t;
 constexpr std::size_t kBlockLengthBytes = sizeof(BlockLength);
 
-constexpr const char kEmptyString[] = "";
-constexpr const WideChar kEmptyWideStr[] = u"";
-
-constexpr std::uint32_t kTypeMask = 15;
-
-std::uint32_t TypeWord(int typeCode) { return static_cast<std::uint32_t>(typeCode); }
-
-std::uint32_t TaggedTypeWord(int tag, int typeCode) {
-  return (static_cast<std::uint32_t>(tag) & kTypeMask) * 16 + static_cast<std::uint32_t>(typeCode);
-}
-
-bool HasPayload(std::uint32_t typeWord) {
-  switch (typeWord & kTypeMask) {
-    case VarTypeString:
-    case VarTypeWideStr:
-    case VarTypeObject:
-    case VarTypeUserData: return true;
-    default: return false;
-  }
-}
-
-// Callers promise valid texts; a null pointer is read as the empty text
-// rather than crashing.
-const char* OrEmpty(const char* text) { return text != nullptr ? text : kEmptyString; }
-const WideChar* OrEmpty(const WideChar* text) { return text != nullptr ? text : kEmptyWideStr; }
-
 }  // namespace
-
-CVarList::CVarList()
-    : elements_(inlineElements_), capacity_(kInlineElements), count_(0), poolUsed_(0) {}
 
 // Once the delegated constructor has run the object is complete, so a failed
 // Append still runs the destructor and frees what was copied so far.
@@ -61,24 +32,8 @@ CVarList& CVarList::operator=(const CVarList& src) {
   return *this = static_cast<const IVarList&>(src);
 }
 
-CVarList::~CVarList() {
-  ReleasePayloads();
-  if (capacity_ > kInlineElements) delete[] elements_;
-}
-
-const CVarList::Element* CVarList::Find(std::size_t index, int typeCode) const {
-  if (index >= count_) return nullptr;
-  const Element& element = elements_[index];
-  if ((element.typeWord & kTypeMask) != static_cast<std::uint32_t>(typeCode)) return nullptr;
-  return &element;
-}
-
-CVarList::Element* CVarList::Find(std::size_t index, int typeCode) {
-  return const_cast<Element*>(static_cast<const CVarList*>(this)->Find(index, typeCode));
-}
-
-// Kept out of line: the adders test for room themselves, so their common
-// path stays a short leaf function without the registers growth needs.
+// Kept out of line: the inline adders test for room themselves and call it
+// only to grow, so that what a caller inlines stays short.
 __attribute__((noinline)) void CVarList::Reserve() {
   if (count_ < capacity_) return;
   // A capacity whose doubled byte size cannot be represented is a request
@@ -89,76 +44,27 @@ __attribute__((noinline)) void CVarList::Reserve() {
   const std::size_t grown = capacity_ * 2;
   Element* elements = new Element[grown];
   std::memcpy(elements, elements_, count_ * sizeof(Element));
-  if (capacity_ > kInlineElements) delete[] elements_;
+  if (capacity_ > kInlineElements) FreeElements();
   elements_ = elements;
   capacity_ = grown;
 }
 
-void CVarList::Push(std::uint32_t typeWord, const Element& value) {
-  Element& element = elements_[count_];
-  element = value;
-  element.typeWord = typeWord;
-  ++count_;
-}
+void CVarList::FreeElements() { delete[] elements_; }
 
-unsigned char* CVarList::PlacePayload(std::size_t bytes, bool wide) {
-  const bool aligned = !wide || poolUsed_ % alignof(WideChar) == 0;
-  if (aligned && bytes <= kPoolBytes - poolUsed_) {
-    unsigned char* place = pool_ + poolUsed_;
-    poolUsed_ += bytes;
-    return place;
-  }
+unsigned char* CVarList::AllocatePayload(std::size_t bytes) {
   return static_cast<unsigned char*>(::operator new(bytes));
 }
 
-unsigned char* CVarList::CopyString(const char* text) {
-  const std::size_t bytes = std::strlen(text) + 1;
-  unsigned char* copy = PlacePayload(bytes, false);
-  std::memcpy(copy, text, bytes);
-  return copy;
-}
+void CVarList::FreePayload(unsigned char* payload) { ::operator delete(payload); }
 
-unsigned char* CVarList::CopyWideStr(const WideChar* text) {
-  const std::size_t bytes = (std::char_traits<WideChar>::length(text) + 1) * sizeof(WideChar);
-  unsigned char* copy = PlacePayload(bytes, true);
-  std::memcpy(copy, text, bytes);
-  return copy;
-}
-
-unsigned char* CVarList::CopyObject(const ObjectId& id) {
-  unsigned char* copy = PlacePayload(sizeof(ObjectId), false);
-  std::memcpy(copy, &id, sizeof(ObjectId));
-  return copy;
-}
-
-bool CVarList::InPool(const unsigned char* address) const {
-  const auto at = reinterpret_cast<std::uintptr_t>(address);
-  const auto begin = reinterpret_cast<std::uintptr_t>(pool_);
-  return at >= begin && at < begin + kPoolBytes;
-}
-
-void CVarList::ReleasePayload(const Element& element) {
-  if (HasPayload(element.typeWord) && !InPool(element.payload)) ::operator delete(element.payload);
-}
-
-void CVarList::ReleasePayloads() {
-  for (std::size_t i = 0; i < count_; ++i) ReleasePayload(elements_[i]);
-}
-
-bool CVarList::AddInt(int value) { return AddTaggedInt(0, value); }
-
-bool CVarList::AddInt64(std::int64_t value) {
+bool CVarList::AddStringElsewhere(int tag, const char* text, std::size_t bytes) {
   if (count_ >= capacity_) Reserve();
   Element element{};
-  element.int64Value = value;
-  Push(TypeWord(VarTypeInt64), element);
+  element.payload = PlacePayload(bytes, false);
+  std::memcpy(element.payload, text, bytes);
+  Push(TaggedTypeWord(tag, VarTypeString), element);
   return true;
 }
-
-bool CVarList::AddFloat(float value) { return AddTaggedFloat(0, value); }
-bool CVarList::AddString(const char* text) { return AddTaggedString(0, text); }
-bool CVarList::AddWideStr(const WideChar* text) { return AddTaggedWideStr(0, text); }
-bool CVarList::AddObject(const ObjectId& id) { return AddTaggedObject(0, id); }
 
 bool CVarList::AddUserData(const void* data, std::size_t size) {
   // A null block cannot be read; it is stored as an empty one.
@@ -170,47 +76,7 @@ bool CVarList::AddUserData(const void* data, std::size_t size) {
   const BlockLength length = size;
   std::memcpy(element.payload, &length, kBlockLengthBytes);
   if (size > 0) std::memcpy(element.payload + kBlockLengthBytes, data, size);
-  Push(TypeWord(VarTypeUserData), element);
-  return true;
-}
-
-bool CVarList::AddTaggedInt(int tag, int value) {
-  if (count_ >= capacity_) Reserve();
-  Element element{};
-  element.intValue = value;
-  Push(TaggedTypeWord(tag, VarTypeInt), element);
-  return true;
-}
-
-bool CVarList::AddTaggedFloat(int tag, float value) {
-  if (count_ >= capacity_) Reserve();
-  Element element{};
-  element.floatValue = value;
-  Push(TaggedTypeWord(tag, VarTypeFloat), element);
-  return true;
-}
-
-bool CVarList::AddTaggedString(int tag, const char* text) {
-  if (count_ >= capacity_) Reserve();
-  Element element{};
-  element.payload = CopyString(OrEmpty(text));
-  Push(TaggedTypeWord(tag, VarTypeString), element);
-  return true;
-}
-
-bool CVarList::AddTaggedWideStr(int tag, const WideChar* text) {
-  if (count_ >= capacity_) Reserve();
-  Element element{};
-  element.payload = CopyWideStr(OrEmpty(text));
-  Push(TaggedTypeWord(tag, VarTypeWideStr), element);
-  return true;
-}
-
-bool CVarList::AddTaggedObject(int tag, const ObjectId& id) {
-  if (count_ >= capacity_) Reserve();
-  Element element{};
-  element.payload = CopyObject(id);
-  Push(TaggedTypeWord(tag, VarTypeObject), element);
+  Push(VarTypeUserData, element);
   return true;
 }
 
@@ -247,63 +113,6 @@ bool CVarList::AppendRange(const IVarList& src, std::size_t start, std::size_t c
   return true;
 }
 
-void CVarList::Clear() {
-  ReleasePayloads();
-  count_ = 0;
-  poolUsed_ = 0;
-}
-
-bool CVarList::IsEmpty() const { return count_ == 0; }
-
-std::size_t CVarList::GetCount() const { return count_; }
-
-int CVarList::GetTypeWord(std::size_t index) const {
-  if (index >= count_) return VarTypeNone;
-  return static_cast<int>(elements_[index].typeWord);
-}
-
-int CVarList::GetType(std::size_t index) const {
-  return static_cast<int>(static_cast<std::uint32_t>(GetTypeWord(index)) & kTypeMask);
-}
-
-int CVarList::GetTag(std::size_t index) const {
-  return static_cast<int>((static_cast<std::uint32_t>(GetTypeWord(index)) >> 4) & kTypeMask);
-}
-
-int CVarList::GetInt(std::size_t index) const {
-  const Element* element = Find(index, VarTypeInt);
-  return element != nullptr ? element->intValue : 0;
-}
-
-std::int64_t CVarList::GetInt64(std::size_t index) const {
-  const Element* element = Find(index, VarTypeInt64);
-  return element != nullptr ? element->int64Value : 0;
-}
-
-float CVarList::GetFloat(std::size_t index) const {
-  const Element* element = Find(index, VarTypeFloat);
-  return element != nullptr ? element->floatValue : 0.0f;
-}
-
-const char* CVarList::GetString(std::size_t index) const {
-  const Element* element = Find(index, VarTypeString);
-  return element != nullptr ? reinterpret_cast<const char*>(element->payload) : kEmptyString;
-}
-
-const WideChar* CVarList::GetWideStr(std::size_t index) const {
-  const Element* element = Find(index, VarTypeWideStr);
-  return element != nullptr ? reinterpret_cast<const WideChar*>(element->payload) : kEmptyWideStr;
-}
-
-ObjectId CVarList::GetObject(std::size_t index) const {
-  ObjectId id;
-  // Pool copies are packed without alignment: read them bytewise.
-  if (const Element* element = Find(index, VarTypeObject)) {
-    std::memcpy(&id, element->payload, sizeof(ObjectId));
-  }
-  return id;
-}
-
 const void* CVarList::GetUserData(std::size_t index, std::size_t* size) const {
   const Element* element = Find(index, VarTypeUserData);
   BlockLength length = 0;
@@ -312,27 +121,13 @@ const void* CVarList::GetUserData(std::size_t index, std::size_t* size) const {
   return element != nullptr ? element->payload + kBlockLengthBytes : nullptr;
 }
 
-bool CVarList::SetInt(std::size_t index, int value) {
-  Element* element = Find(index, VarTypeInt);
-  if (element == nullptr) return false;
-  element->intValue = value;
-  return true;
-}
-
-bool CVarList::SetFloat(std::size_t index, float value) {
-  Element* element = Find(index, VarTypeFloat);
-  if (element == nullptr) return false;
-  element->floatValue = value;
-  return true;
-}
-
 // The new copy is made before the old one is freed, so that a text taken
 // from this very element (or a failed allocation) leaves nothing dangling.
 // Pool bytes of the old copy stay used until Clear.
 bool CVarList::SetString(std::size_t index, const char* text) {
   Element* element = Find(index, VarTypeString);
   if (element == nullptr) return false;
-  unsigned char* copy = CopyString(OrEmpty(text));
+  unsigned char* copy = CopyString(text);
   ReleasePayload(*element);
   element->payload = copy;
   return true;
@@ -341,7 +136,7 @@ bool CVarList::SetString(std::size_t index, const char* text) {
 bool CVarList::SetWideStr(std::size_t index, const WideChar* text) {
   Element* element = Find(index, VarTypeWideStr);
   if (element == nullptr) return false;
-  unsigned char* copy = CopyWideStr(OrEmpty(text));
+  unsigned char* copy = CopyWideStr(text);
   ReleasePayload(*element);
   element->payload = copy;
   return true;
@@ -354,6 +149,13 @@ bool CVarList::SetObject(std::size_t index, const ObjectId& id) {
   return true;
 }
 
+namespace {
+
+// Callers promise a valid text; a null pointer is read as the empty text.
+const WideChar* OrEmptyName(const WideChar* text) { return text != nullptr ? text : u""; }
+
+}  // namespace
+
 CResultName::CResultName() : text_(inline_), capacity_(kInlineChars) { inline_[0] = 0; }
 
 CResultName::~CResultName() {
@@ -361,7 +163,7 @@ CResultName::~CResultName() {
 }
 
 void CResultName::SetResultName(const WideChar* text) {
-  text = OrEmpty(text);
+  text = OrEmptyName(text);
   const std::size_t length = std::char_traits<WideChar>::length(text);
   if (length < capacity_) {
     // memmove: the text may be this holder's own.

@@ -1,6 +1,9 @@
 #include "bench/AllocationCounter.h"
 
+#include <valgrind/callgrind.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -52,15 +55,28 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment, bool nothrow
 
 std::uint64_t AllocationCount() { return allocationCount.load(std::memory_order_relaxed); }
 
-CountedLoop::CountedLoop(benchmark::State& state) : state_(state), start_(AllocationCount()) {}
+// Under callgrind (started with --collect-atstart=no, as scripts/bench
+// --instructions does), instructions are collected only while a loop runs
+// and is not paused; each loop ends with a dump of its counts named after
+// its iterations, from which the script takes instructions per iteration.
+// Outside valgrind these requests are a few instructions that do nothing.
+CountedLoop::CountedLoop(benchmark::State& state) : state_(state), start_(AllocationCount()) {
+  CALLGRIND_TOGGLE_COLLECT;
+}
 
 CountedLoop::~CountedLoop() {
+  CALLGRIND_TOGGLE_COLLECT;
+  char dumpName[64];
+  std::snprintf(dumpName, sizeof(dumpName), "iterations=%llu",
+                static_cast<unsigned long long>(state_.iterations()));
+  CALLGRIND_DUMP_STATS_AT(dumpName);
   const std::uint64_t counted = AllocationCount() - start_ - excluded_;
   state_.counters["allocs"] =
       benchmark::Counter(static_cast<double>(counted), benchmark::Counter::kAvgIterations);
 }
 
 void CountedLoop::Pause() {
+  CALLGRIND_TOGGLE_COLLECT;
   state_.PauseTiming();
   pausedAt_ = AllocationCount();
 }
@@ -68,6 +84,7 @@ void CountedLoop::Pause() {
 void CountedLoop::Resume() {
   excluded_ += AllocationCount() - pausedAt_;
   state_.ResumeTiming();
+  CALLGRIND_TOGGLE_COLLECT;
 }
 
 // ---- the replaced global allocation functions ----------------------------

@@ -25,7 +25,8 @@ std::uint64_t AllocationCount();
 
 // Counts the allocations of the timed part of a benchmark loop and reports
 // them, averaged per iteration, as the counter "allocs" when it goes out of
-// scope. Construct it right before the loop and let it end right after.
+// scope; under callgrind it also limits the instruction count to that part.
+// Construct it right before the loop and let it end right after.
 class CountedLoop {
  public:
   explicit CountedLoop(benchmark::State& state);

@@ -1,10 +1,13 @@
 // activity_bench: runs the benchmarks with Google Benchmark's usual output
 // and flags, then prints one comparison table (case, ours, peer, ratio).
 //
-//   activity_bench [--table_out=FILE] [--benchmark_...]
+//   activity_bench [--table_out=FILE] [--instructions_in=FILE] [--benchmark_...]
 //
 // The table goes to FILE when given, else to standard output after the
-// benchmark lines.
+// benchmark lines. --instructions_in names a file of instruction counts
+// (lines "benchmark-name instructions-per-iteration", as scripts/bench
+// --instructions writes them from callgrind); the table then shows them and
+// their ratios beside the times.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +30,10 @@ struct Comparison {
   const char* ours;
   const char* peer;
   Metric metric;
+  // Heartbeats in one operation: for the heartbeat rounds, whose peer is the
+  // kernel-read floor, the table adds the library's share of one beat,
+  // (ours - floor) / beats. 0 for the other rows.
+  int beats = 0;
 };
 
 const Comparison kComparisons[] = {
@@ -53,13 +60,13 @@ const Comparison kComparisons[] = {
     {"class file 200 props, 50 records / floor: TinyXML walk", "BM_ClassFile_OnCreateClassFromXml",
      "BM_ClassFile_TinyXmlFloor", Metric::kTime},
     {"heartbeat round, 10,000 players / floor: kernel reads", "BM_HeartBeatRound_OnlinePrize/10000",
-     "BM_HeartBeatRound_KernelReadsFloor/10000", Metric::kTime},
+     "BM_HeartBeatRound_KernelReadsFloor/10000", Metric::kTime, 10'000},
     {"heartbeat round, 100 players / floor: kernel reads", "BM_HeartBeatRound_OnlinePrize/100",
-     "BM_HeartBeatRound_KernelReadsFloor/100", Metric::kTime},
+     "BM_HeartBeatRound_KernelReadsFloor/100", Metric::kTime, 100},
     {"heartbeat round, 10,000 players, TZ set / floor", "BM_HeartBeatRound_OnlinePrize_TzSet/10000",
-     "BM_HeartBeatRound_KernelReadsFloor_TzSet/10000", Metric::kTime},
+     "BM_HeartBeatRound_KernelReadsFloor_TzSet/10000", Metric::kTime, 10'000},
     {"heartbeat round, 100 players, TZ set / floor", "BM_HeartBeatRound_OnlinePrize_TzSet/100",
-     "BM_HeartBeatRound_KernelReadsFloor_TzSet/100", Metric::kTime},
+     "BM_HeartBeatRound_KernelReadsFloor_TzSet/100", Metric::kTime, 100},
     {"lottery ticket draw + take (100,000)", "BM_Lottery_DrawAndTake", nullptr, Metric::kTime},
     {"achievement check, 50 activities", "BM_AchievementCheck_FiftyActivities", nullptr,
      Metric::kTime},
@@ -171,57 +178,144 @@ std::string Pad(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-std::string FormatTable(const std::map<std::string, Result>& results) {
+// Instructions per iteration by benchmark name, from --instructions_in.
+using InstructionCounts = std::map<std::string, double>;
+
+const double* FindCount(const InstructionCounts& counts, const char* name) {
+  if (name == nullptr) return nullptr;
+  const auto found = counts.find(name);
+  return found == counts.end() ? nullptr : &found->second;
+}
+
+std::string CountCell(const double* count, bool hasPeer) {
+  if (count == nullptr) return hasPeer ? "not counted" : "-";
+  return FormatCount(*count);
+}
+
+// peer instructions / ours, as the time ratio.
+std::string CountRatio(const double* ours, const double* peer) {
+  if (ours == nullptr || peer == nullptr || *ours <= 0.0) return "-";
+  return Format("%.2f", *peer / *ours);
+}
+
+// The library's share of one heartbeat: (round - floor) / beats.
+std::string BeatShare(const Comparison& comparison, const Result& ours, const Result& floor,
+                      const InstructionCounts& counts) {
+  if (!ours.found || !floor.found || ours.failed || floor.failed) return std::string();
+  std::string line = std::string(comparison.label) + ": " +
+                     Format("%.3f us", (ours.nanoseconds - floor.nanoseconds) /
+                                           comparison.beats / 1e3);
+  const double* oursCount = FindCount(counts, comparison.ours);
+  const double* floorCount = FindCount(counts, comparison.peer);
+  if (oursCount != nullptr && floorCount != nullptr) {
+    line += Format(", %.0f instructions", (*oursCount - *floorCount) / comparison.beats);
+  }
+  return line + "\n";
+}
+
+std::string FormatTable(const std::map<std::string, Result>& results,
+                        const InstructionCounts& counts) {
   const Result missing;
   const auto find = [&](const char* name) -> const Result* {
     if (name == nullptr) return nullptr;
     const auto found = results.find(name);
     return found == results.end() ? &missing : &found->second;
   };
-  struct Row {
-    std::string label, ours, peer, ratio;
-  };
-  std::vector<Row> rows = {{"case", "ours", "peer", "ratio"}};
+  const bool withCounts = !counts.empty();
+  constexpr std::size_t kColumns = 7;
+  using Row = std::vector<std::string>;
+  std::vector<Row> rows;
+  rows.push_back({"case", "ours", "peer", "ratio"});
+  if (withCounts) {
+    rows[0].insert(rows[0].end(), {"ours instr", "peer instr", "instr ratio"});
+  }
+  std::string beatShares;
   for (const Comparison& comparison : kComparisons) {
     const Result* ours = find(comparison.ours);
     const Result* peer = find(comparison.peer);
     if (!ours->found && (peer == nullptr || !peer->found)) continue;  // filtered out
-    rows.push_back({comparison.label, Cell(ours, comparison.metric), Cell(peer, comparison.metric),
-                    Ratio(*ours, peer)});
+    Row row = {comparison.label, Cell(ours, comparison.metric), Cell(peer, comparison.metric),
+               Ratio(*ours, peer)};
+    if (withCounts) {
+      const double* oursCount = FindCount(counts, comparison.ours);
+      const double* peerCount = FindCount(counts, comparison.peer);
+      row.insert(row.end(), {CountCell(oursCount, true),
+                             CountCell(peerCount, comparison.peer != nullptr),
+                             CountRatio(oursCount, peerCount)});
+    }
+    rows.push_back(row);
+    if (comparison.beats > 0 && peer != nullptr) {
+      beatShares += BeatShare(comparison, *ours, *peer, counts);
+    }
   }
-  std::size_t widths[3] = {0, 0, 0};
+  std::size_t widths[kColumns] = {};
   for (const Row& row : rows) {
-    widths[0] = std::max(widths[0], row.label.size());
-    widths[1] = std::max(widths[1], row.ours.size());
-    widths[2] = std::max(widths[2], row.peer.size());
+    for (std::size_t column = 0; column < row.size(); ++column) {
+      widths[column] = std::max(widths[column], row[column].size());
+    }
   }
   std::string table;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
-    table += Pad(row.label, widths[0]) + " | " + Pad(row.ours, widths[1]) + " | " +
-             Pad(row.peer, widths[2]) + " | " + row.ratio + "\n";
-    if (i == 0) {
-      table += std::string(widths[0], '-') + "-+-" + std::string(widths[1], '-') + "-+-" +
-               std::string(widths[2], '-') + "-+------\n";
+    for (std::size_t column = 0; column < row.size(); ++column) {
+      if (column > 0) table += " | ";
+      table += column + 1 < row.size() ? Pad(row[column], widths[column]) : row[column];
     }
+    table += "\n";
+    if (i == 0) {
+      for (std::size_t column = 0; column < row.size(); ++column) {
+        if (column > 0) table += "-+-";
+        table += std::string(column + 1 < row.size() ? widths[column] : 6, '-');
+      }
+      table += "\n";
+    }
+  }
+  if (!beatShares.empty()) {
+    table += "\nThe library's share of one heartbeat, (round - floor) / players:\n" + beatShares;
   }
   table +=
       "\nTimes are CPU time per operation of the benchmark thread (the machine is shared);\n"
       "allocs are operator new calls per operation.\n"
       "ratio = peer time / our time (for MB/s: our throughput / the peer's); above 1 ours is "
       "faster.\n";
+  if (withCounts) {
+    table +=
+        "instr: instructions per operation under callgrind (the timed part only);\n"
+        "instr ratio = peer instructions / ours.\n";
+  }
   return table;
+}
+
+// Reads "name count" lines; false when the file cannot be read.
+bool ReadInstructionCounts(const std::string& path, InstructionCounts& counts) {
+  std::ifstream file(path);
+  if (!file) return false;
+  std::string name;
+  double count = 0.0;
+  while (file >> name >> count) {
+    // A case with a fixed iteration count is listed as "name/iterations:N";
+    // its results here go by the name alone.
+    const std::size_t fixed = name.find("/iterations:");
+    if (fixed != std::string::npos) name.erase(fixed);
+    counts[name] = count;
+  }
+  return file.eof();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string tableOut;
+  std::string instructionsIn;
   constexpr const char* kTableOutFlag = "--table_out=";
+  constexpr const char* kInstructionsInFlag = "--instructions_in=";
   int kept = 0;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::strncmp(argv[i], kTableOutFlag, std::strlen(kTableOutFlag)) == 0) {
       tableOut = argv[i] + std::strlen(kTableOutFlag);
+    } else if (i > 0 &&
+               std::strncmp(argv[i], kInstructionsInFlag, std::strlen(kInstructionsInFlag)) == 0) {
+      instructionsIn = argv[i] + std::strlen(kInstructionsInFlag);
     } else {
       argv[kept++] = argv[i];
     }
@@ -229,12 +323,17 @@ int main(int argc, char** argv) {
   argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  InstructionCounts counts;
+  if (!instructionsIn.empty() && !ReadInstructionCounts(instructionsIn, counts)) {
+    std::cerr << "activity_bench: cannot read " << instructionsIn << "\n";
+    return 1;
+  }
 
   CollectingReporter reporter(benchmark::CreateDefaultDisplayReporter());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const std::string table = FormatTable(reporter.Results());
+  const std::string table = FormatTable(reporter.Results(), counts);
   if (tableOut.empty()) {
     std::cout << "\n" << table;
     return 0;

@@ -13,6 +13,7 @@
 
 #include "Host/VirtualClock.h"
 #include "tests/support/MockKernel.h"
+#include "tests/support/TimeZoneScope.h"
 
 namespace {
 
@@ -29,29 +30,6 @@ constexpr const char* kEasternTime = "EST5EDT,M3.2.0,M11.1.0";
 // 2011-11-09 00:00:00 in UTC+8.
 constexpr std::int64_t kNov9Midnight = 1320768000;
 constexpr std::int64_t kDay = 86400;
-
-class TimeZoneScope {
- public:
-  explicit TimeZoneScope(const char* zone) {
-    const char* previous = std::getenv("TZ");
-    hadZone_ = previous != nullptr;
-    if (hadZone_) saved_ = previous;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZoneScope() {
-    if (hadZone_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool hadZone_ = false;
-  std::string saved_;
-};
 
 struct KernelClock {
   int year, month, day, hour, minute, second;

@@ -15,8 +15,7 @@ constexpr const char* kSourceName = "AttriAchievePrizeSystem";
 constexpr const char* kWatchedPlayerProperty = AttriAchievePrizeSystem::kWatchedPlayerProperty;
 constexpr const char* kCheckCallbackName = "AttriAchievePrizeSystem::C_CheckAttriAchieve";
 
-// The counting activity and the player property that holds its count.
-constexpr int kCountingActivityId = AttriAchievePrizeSystem::kCountingActivityId;
+// The player property that holds the counting activity's count.
 constexpr const char* kCountProperty = "TotalOnlineActivityDays";
 
 // Activities by id, checked in ascending order; never removed.

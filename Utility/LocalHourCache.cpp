@@ -29,6 +29,9 @@ static_assert(kLastMoment <= static_cast<std::int64_t>(kMomentMask));
 
 constexpr int kFirstKeptYear = 1900;
 constexpr int kLastKeptYear = 3001;  // its first hours still lie on the scale east of UTC
+// The largest hour key fits the key's 25 bits.
+static_assert((static_cast<std::uint64_t>(kLastKeptYear - kFirstKeptYear) << 14 | 12u << 10 |
+               31u << 5 | 23u) <= kKeyMask);
 
 // Fields in the ranges a clock shows; only such times are kept by the hour.
 // Other fields are normalised by the conversion, and mktime clamps an

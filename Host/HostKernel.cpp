@@ -253,6 +253,11 @@ void HostKernel::RecordFault(const std::string& message) {
   if (fault_.empty()) fault_ = message;
 }
 
+HeartBeatFunction HostKernel::DeclaredHeartBeat(const std::string& name) const {
+  const auto found = heartBeatFunctions_.find(name);
+  return found == heartBeatFunctions_.end() ? nullptr : found->second;
+}
+
 // ---- IKernel -------------------------------------------------------------
 
 bool HostKernel::DeclareHeartBeat(const char* name, HeartBeatFunction function) {

@@ -90,6 +90,9 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
   // A player leaves the game: the heartbeats of the object stop, as a
   // server drops the timers of an object that leaves. No output line.
   void StopHeartBeatsOf(const ObjectId& object);
+  // The function a heartbeat name was declared with, or null; for tools
+  // that call a library's heartbeat outside the schedule (benchmarks).
+  HeartBeatFunction DeclaredHeartBeat(const std::string& name) const;
 
   // Deliberate misbehaviour of the kernel, for tests that show that a check
   // of the library's effects catches a host that is wrong in one way. Off

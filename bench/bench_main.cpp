@@ -30,10 +30,13 @@ struct Comparison {
   const char* ours;
   const char* peer;
   Metric metric;
-  // Heartbeats in one operation: for the heartbeat rounds, whose peer is the
+  // Heartbeats in one operation: for the heartbeat rows, whose peer is the
   // kernel-read floor, the table adds the library's share of one beat,
   // (ours - floor) / beats. 0 for the other rows.
   int beats = 0;
+  // For the beats timed alone: the table also gives ours / beats, the whole
+  // beat, which bounds the share from above.
+  bool wholeBeat = false;
 };
 
 const Comparison kComparisons[] = {
@@ -67,6 +70,14 @@ const Comparison kComparisons[] = {
      "BM_HeartBeatRound_KernelReadsFloor_TzSet/10000", Metric::kTime, 10'000},
     {"heartbeat round, 100 players, TZ set / floor", "BM_HeartBeatRound_OnlinePrize_TzSet/100",
      "BM_HeartBeatRound_KernelReadsFloor_TzSet/100", Metric::kTime, 100},
+    {"heartbeat alone, 10,000 players / its reads alone", "BM_HeartBeatAlone_OnlinePrize/10000",
+     "BM_HeartBeatAlone_KernelReads/10000", Metric::kTime, 10'000, true},
+    {"heartbeat alone, 100 players / its reads alone", "BM_HeartBeatAlone_OnlinePrize/100",
+     "BM_HeartBeatAlone_KernelReads/100", Metric::kTime, 100, true},
+    {"heartbeat alone, 10,000 players, TZ set / reads", "BM_HeartBeatAlone_OnlinePrize_TzSet/10000",
+     "BM_HeartBeatAlone_KernelReads_TzSet/10000", Metric::kTime, 10'000, true},
+    {"heartbeat alone, 100 players, TZ set / reads", "BM_HeartBeatAlone_OnlinePrize_TzSet/100",
+     "BM_HeartBeatAlone_KernelReads_TzSet/100", Metric::kTime, 100, true},
     {"lottery ticket draw + take (100,000)", "BM_Lottery_DrawAndTake", nullptr, Metric::kTime},
     {"achievement check, 50 activities", "BM_AchievementCheck_FiftyActivities", nullptr,
      Metric::kTime},
@@ -198,7 +209,7 @@ std::string CountRatio(const double* ours, const double* peer) {
   return Format("%.2f", *peer / *ours);
 }
 
-// The library's share of one heartbeat: (round - floor) / beats.
+// The library's share of one heartbeat: (ours - floor) / beats.
 std::string BeatShare(const Comparison& comparison, const Result& ours, const Result& floor,
                       const InstructionCounts& counts) {
   if (!ours.found || !floor.found || ours.failed || floor.failed) return std::string();
@@ -209,6 +220,10 @@ std::string BeatShare(const Comparison& comparison, const Result& ours, const Re
   const double* floorCount = FindCount(counts, comparison.peer);
   if (oursCount != nullptr && floorCount != nullptr) {
     line += Format(", %.0f instructions", (*oursCount - *floorCount) / comparison.beats);
+  }
+  if (comparison.wholeBeat) {
+    line += Format("; the whole beat %.3f us", ours.nanoseconds / comparison.beats / 1e3);
+    if (oursCount != nullptr) line += Format(", %.0f instructions", *oursCount / comparison.beats);
   }
   return line + "\n";
 }
@@ -271,7 +286,7 @@ std::string FormatTable(const std::map<std::string, Result>& results,
     }
   }
   if (!beatShares.empty()) {
-    table += "\nThe library's share of one heartbeat, (round - floor) / players:\n" + beatShares;
+    table += "\nThe library's share of one heartbeat, (ours - floor) / players:\n" + beatShares;
   }
   table +=
       "\nTimes are CPU time per operation of the benchmark thread (the machine is shared);\n"

@@ -1,6 +1,7 @@
 // Whole module operations through the reference host: the online-prize
 // heartbeat round against the same round with a heartbeat that only makes
-// the kernel reads the check needs, lottery draws and takes, and the
+// the kernel reads the check needs, the same two heartbeats called directly
+// against a kernel of fixed answers, lottery draws and takes, and the
 // achievement check of a property change.
 #include <benchmark/benchmark.h>
 
@@ -14,15 +15,16 @@
 #include "Interface/IModule.h"
 #include "Utility/VarList.h"
 #include "bench/AllocationCounter.h"
+#include "bench/FixedReadsKernel.h"
 
 namespace {
 
 constexpr int kOnlinePrizeType = 2;
 constexpr int kAttriAchieveType = 6;
 constexpr const char* kActivitySystemName = "ActivitySystem";
-constexpr const char* kGiftCountProperty = "GetGiftCount";
-constexpr const char* kLoginTimeProperty = "LoginTime";
-constexpr const char* kClientOnlineTimeProperty = "ClientOnlineTime";
+constexpr const char* kGiftCountProperty = FixedReadsKernel::kGiftCountProperty;
+constexpr const char* kLoginTimeProperty = FixedReadsKernel::kLoginTimeProperty;
+constexpr const char* kClientOnlineTimeProperty = FixedReadsKernel::kClientOnlineTimeProperty;
 constexpr const char* kLevelProperty = "Level";
 constexpr const char* kTotalOnlineDaysProperty = "TotalOnlineDays";
 constexpr int kHeartBeatMs = 2000;
@@ -146,30 +148,39 @@ void RunHeartBeatRounds(ReferenceHost& host, benchmark::State& state, int player
   state.counters["beats"] = benchmark::Counter(players);
 }
 
-void OnlinePrizeRounds(benchmark::State& state) {
-  ReferenceHost host;
-  if (!StartHost(host, state)) return;
+// Starts host with the prize series running and state.range(0) players
+// logged in, each with its online-prize heartbeat. The players, or none
+// after reporting to state.
+std::vector<ObjectId> StartOnlinePrizePlayers(ReferenceHost& host, benchmark::State& state) {
+  if (!StartHost(host, state)) return {};
   IActivitySystem* dispatcher = Dispatcher(host);
   if (dispatcher == nullptr) {
     state.SkipWithError("the library has no ActivitySystem");
-    return;
+    return {};
   }
   dispatcher->SetActivityParam(&host.Kernel(), kOnlinePrizeType, kOnlinePrizeSeries, "1");
   dispatcher->SetActivityState(&host.Kernel(), kOnlinePrizeType, 1, "1");
   // Entering the game starts each player's heartbeat.
   const int playerCount = static_cast<int>(state.range(0));
-  const std::vector<ObjectId> players = LoginPlayers(host, "player", playerCount);
+  std::vector<ObjectId> players = LoginPlayers(host, "player", playerCount);
   if (players.empty()) {
     state.SkipWithError("the players cannot be created");
-    return;
+    return {};
   }
   for (const ObjectId& player : players) {
     if (!host.Kernel().FindHeartBeat(player, kOnlinePrizeBeat)) {
       state.SkipWithError("a player has no online-prize heartbeat");
-      return;
+      return {};
     }
   }
-  RunHeartBeatRounds(host, state, playerCount);
+  return players;
+}
+
+void OnlinePrizeRounds(benchmark::State& state) {
+  ReferenceHost host;
+  const std::vector<ObjectId> players = StartOnlinePrizePlayers(host, state);
+  if (players.empty()) return;
+  RunHeartBeatRounds(host, state, static_cast<int>(players.size()));
 }
 
 void KernelReadsFloorRounds(benchmark::State& state) {
@@ -203,6 +214,61 @@ void BM_HeartBeatRound_OnlinePrize_TzSet(benchmark::State& state) {
 void BM_HeartBeatRound_KernelReadsFloor_TzSet(benchmark::State& state) {
   ScopedTimeZone zone(kSystemZoneOnce);
   KernelReadsFloorRounds(state);
+}
+
+// The online-prize heartbeat, or the kernel reads alone, called directly for
+// every player against a FixedReadsKernel that answers the reads with what
+// the host answers at login. No subtraction of two rounds measured apart:
+// the time of the online-prize case per beat is the library's share plus
+// five cheap reads, an upper bound of the share that the host's spread does
+// not blur; the reads-alone case is what those reads cost.
+void BeatsAgainstFixedReads(benchmark::State& state, bool onlinePrize) {
+  ReferenceHost host;
+  const std::vector<ObjectId> players = StartOnlinePrizePlayers(host, state);
+  if (players.empty()) return;
+  HostKernel& hostKernel = host.Kernel();
+  const HeartBeatFunction beat =
+      onlinePrize ? hostKernel.DeclaredHeartBeat(kOnlinePrizeBeat) : H_KernelReadsOnly;
+  if (beat == nullptr) {
+    state.SkipWithError("the library declared no online-prize heartbeat");
+    return;
+  }
+  FixedReadsKernel kernel;
+  FixedReadsKernel::Clock clock;
+  hostKernel.GetNow(clock.dateValue, clock.timeValue);
+  hostKernel.DecodeDate(clock.dateValue, clock.year, clock.month, clock.day);
+  hostKernel.DecodeTime(clock.timeValue, clock.hour, clock.minute, clock.second);
+  kernel.SetClock(clock);
+  for (const ObjectId& player : players) {
+    kernel.SetPlayer(player, {hostKernel.QueryInt(player, kGiftCountProperty),
+                              hostKernel.QueryInt(player, kLoginTimeProperty),
+                              hostKernel.QueryInt(player, kClientOnlineTimeProperty)});
+  }
+  // Every beat must be the plain check: no prize due, nothing sent, the
+  // heartbeat kept.
+  for (const ObjectId& player : players) beat(&kernel, player);
+  if (kernel.MessagesSent() != 0 || kernel.HeartBeatsRemoved() != 0) {
+    state.SkipWithError("a beat sent a message or ended its heartbeat");
+    return;
+  }
+  {
+    CountedLoop loop(state);
+    for (auto _ : state) {
+      for (const ObjectId& player : players) benchmark::DoNotOptimize(beat(&kernel, player));
+    }
+  }
+  state.counters["beats"] = benchmark::Counter(static_cast<double>(players.size()));
+}
+
+void BM_HeartBeatAlone_OnlinePrize(benchmark::State& state) { BeatsAgainstFixedReads(state, true); }
+void BM_HeartBeatAlone_KernelReads(benchmark::State& state) { BeatsAgainstFixedReads(state, false); }
+void BM_HeartBeatAlone_OnlinePrize_TzSet(benchmark::State& state) {
+  ScopedTimeZone zone(kSystemZoneOnce);
+  BeatsAgainstFixedReads(state, true);
+}
+void BM_HeartBeatAlone_KernelReads_TzSet(benchmark::State& state) {
+  ScopedTimeZone zone(kSystemZoneOnce);
+  BeatsAgainstFixedReads(state, false);
 }
 
 // The non-ticket items in the player's bag.
@@ -320,6 +386,22 @@ BENCHMARK(BM_HeartBeatRound_OnlinePrize_TzSet)
     ->Arg(kFewOnlinePlayers)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeartBeatRound_KernelReadsFloor_TzSet)
+    ->Arg(kOnlinePlayers)
+    ->Arg(kFewOnlinePlayers)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeartBeatAlone_OnlinePrize)
+    ->Arg(kOnlinePlayers)
+    ->Arg(kFewOnlinePlayers)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeartBeatAlone_KernelReads)
+    ->Arg(kOnlinePlayers)
+    ->Arg(kFewOnlinePlayers)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeartBeatAlone_OnlinePrize_TzSet)
+    ->Arg(kOnlinePlayers)
+    ->Arg(kFewOnlinePlayers)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeartBeatAlone_KernelReads_TzSet)
     ->Arg(kOnlinePlayers)
     ->Arg(kFewOnlinePlayers)
     ->Unit(benchmark::kMicrosecond);

@@ -298,6 +298,8 @@ TEST_F(HostKernelTest, HeartbeatsRunInTimeOrderAtTheirOwnMoments) {
   ASSERT_TRUE(kernel_.DeclareHeartBeat("B", BeatB));
   ASSERT_TRUE(kernel_.DeclareHeartBeat("A", BeatA)) << "the same declaration again";
   EXPECT_FALSE(kernel_.DeclareHeartBeat("A", BeatB)) << "another function under a taken name";
+  EXPECT_EQ(kernel_.DeclaredHeartBeat("A"), &BeatA) << "the first declaration stands";
+  EXPECT_EQ(kernel_.DeclaredHeartBeat("Undeclared"), nullptr);
   EXPECT_FALSE(kernel_.AddHeartBeat(alice, "Undeclared", 1000));
   EXPECT_FALSE(kernel_.AddHeartBeat(alice, "A", 0));
   ASSERT_TRUE(kernel_.AddHeartBeat(alice, "A", 3000));

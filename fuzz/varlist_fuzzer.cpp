@@ -17,10 +17,16 @@
 
 namespace {
 
-// Lists stay small enough that checking every index after every operation
-// keeps the fuzzer fast.
+// Lists stay small enough that checking every index keeps the fuzzer fast.
 constexpr std::size_t kMaxModelElements = 512;
 constexpr int kMaxOperations = 256;
+// After an operation that adds or sets elements in place, the elements it
+// touched are checked, and every index once in this many operations; an
+// operation that may move storage (growth, appends, clearing, assignment,
+// texts replaced) is followed by a check of every index. Checking every
+// index after every operation made long inputs of full lists spend nearly
+// all their time re-reading elements nothing had touched.
+constexpr int kFullCheckEvery = 16;
 
 struct ModelElement {
   std::uint32_t typeWord = 0;
@@ -101,12 +107,16 @@ void CheckElement(const CVarList& list, const Model& model, std::size_t index) {
              "GetInt64");
   FUZZ_CHECK(SameFloat(list.GetFloat(index), type == VarTypeFloat ? expected.floatValue : 0.0f),
              "GetFloat");
+  // The expected texts by reference: a conditional of an element's text and
+  // a temporary would copy the text on every check.
+  const std::string& expectedText = type == VarTypeString ? expected.text : none.text;
+  const std::u16string& expectedWide = type == VarTypeWideStr ? expected.wide : none.wide;
   const char* text = list.GetString(index);
   FUZZ_CHECK(text != nullptr, "GetString never answers null");
-  FUZZ_CHECK(text == (type == VarTypeString ? expected.text : std::string()), "GetString");
+  FUZZ_CHECK(text == expectedText, "GetString");
   const WideChar* wide = list.GetWideStr(index);
   FUZZ_CHECK(wide != nullptr, "GetWideStr never answers null");
-  FUZZ_CHECK(wide == (type == VarTypeWideStr ? expected.wide : std::u16string()), "GetWideStr");
+  FUZZ_CHECK(wide == expectedWide, "GetWideStr");
   FUZZ_CHECK(list.GetObject(index) == (type == VarTypeObject ? expected.id : ObjectId()),
              "GetObject");
   std::size_t size = 12345;
@@ -120,21 +130,30 @@ void CheckElement(const CVarList& list, const Model& model, std::size_t index) {
   }
 }
 
-void CheckList(const CVarList& list, const Model& model) {
+// Checks the list's counts and its elements from index first on (0: all of
+// them), the two indexes past the end and a huge one.
+void CheckList(const CVarList& list, const Model& model, std::size_t first = 0) {
   FUZZ_CHECK(list.GetCount() == model.size(), "count");
   FUZZ_CHECK(list.IsEmpty() == model.empty(), "IsEmpty");
   const std::size_t capacity = list.GetCapacity();
   FUZZ_CHECK(capacity >= CVarList::kInlineElements && capacity >= model.size(), "capacity");
   FUZZ_CHECK((capacity & (capacity - 1)) == 0, "capacity doubles from 8");
   FUZZ_CHECK(list.GetPoolUsed() <= CVarList::kPoolBytes, "pool bytes used");
-  for (std::size_t i = 0; i < model.size() + 2; ++i) CheckElement(list, model, i);
+  for (std::size_t i = first; i < model.size() + 2; ++i) CheckElement(list, model, i);
   CheckElement(list, model, static_cast<std::size_t>(-1));
 }
 
+// Copies of elements source[0, count) at the end of model, where source may
+// be model itself.
+void AppendCopies(Model& model, const Model& source, std::size_t start, std::size_t count) {
+  for (std::size_t i = start; i < start + count; ++i) model.push_back(Copied(source[i]));
+}
+
 // Applies one operation to list (whose model is model); other is the second
-// list of the run.
-void Apply(FuzzedDataProvider& input, CVarList& list, Model& model, CVarList& other,
-           Model& otherModel) {
+// list of the run. Returns the first index the operation may have changed:
+// model.size() when it changed none, 0 when it may have moved storage.
+std::size_t Apply(FuzzedDataProvider& input, CVarList& list, Model& model, CVarList& other,
+                  Model& otherModel) {
   ModelElement element;
   const int tag = input.ConsumeIntegral<int>();
   switch (input.ConsumeIntegralInRange(0, 22)) {
@@ -209,37 +228,35 @@ void Apply(FuzzedDataProvider& input, CVarList& list, Model& model, CVarList& ot
     case 12: {
       // From the other list or from itself: a list appended to itself doubles.
       const bool self = input.ConsumeBool();
-      const Model source = self ? model : otherModel;
-      if (model.size() + source.size() > kMaxModelElements) return;
+      const Model& source = self ? model : otherModel;
+      if (model.size() + source.size() > kMaxModelElements) return model.size();
       FUZZ_CHECK(list.Append(self ? list : other), "Append");
-      for (const ModelElement& copied : source) model.push_back(Copied(copied));
-      return;
+      AppendCopies(model, source, 0, source.size());
+      return 0;
     }
     case 13: {
       const bool self = input.ConsumeBool();
-      const Model source = self ? model : otherModel;
+      const Model& source = self ? model : otherModel;
       const std::size_t start = ConsumeIndex(input, source.size());
       const std::size_t count = ConsumeIndex(input, source.size());
       const bool valid = start < source.size() && count <= source.size() - start;
-      if (valid && model.size() + count > kMaxModelElements) return;
+      if (valid && model.size() + count > kMaxModelElements) return model.size();
       FUZZ_CHECK(list.AppendRange(self ? list : other, start, count) == valid, "AppendRange");
-      if (valid) {
-        for (std::size_t i = start; i < start + count; ++i) model.push_back(Copied(source[i]));
-      }
-      return;
+      if (valid) AppendCopies(model, source, start, count);
+      return 0;
     }
     case 14:
       list.Clear();
       model.clear();
       FUZZ_CHECK(list.GetPoolUsed() == 0, "Clear frees the pool");
-      return;
+      return 0;
     case 15: {
       const std::size_t index = ConsumeIndex(input, model.size());
       const int value = input.ConsumeIntegral<int>();
       const bool applies = index < model.size() && model[index].Type() == VarTypeInt;
       FUZZ_CHECK(list.SetInt(index, value) == applies, "SetInt");
       if (applies) model[index].intValue = value;
-      return;
+      return applies ? index : model.size();
     }
     case 16: {
       const std::size_t index = ConsumeIndex(input, model.size());
@@ -249,7 +266,7 @@ void Apply(FuzzedDataProvider& input, CVarList& list, Model& model, CVarList& ot
       const bool applies = index < model.size() && model[index].Type() == VarTypeFloat;
       FUZZ_CHECK(list.SetFloat(index, value) == applies, "SetFloat");
       if (applies) model[index].floatValue = value;
-      return;
+      return applies ? index : model.size();
     }
     case 17: {
       // The new text is a fresh one or one the list holds itself (even the
@@ -263,7 +280,7 @@ void Apply(FuzzedDataProvider& input, CVarList& list, Model& model, CVarList& ot
       FUZZ_CHECK(list.SetString(index, own ? list.GetString(from) : text.c_str()) == applies,
                  "SetString");
       if (applies) model[index].text = text;
-      return;
+      return 0;
     }
     case 18: {
       const std::size_t index = ConsumeIndex(input, model.size());
@@ -274,7 +291,7 @@ void Apply(FuzzedDataProvider& input, CVarList& list, Model& model, CVarList& ot
       FUZZ_CHECK(list.SetWideStr(index, own ? list.GetWideStr(from) : text.c_str()) == applies,
                  "SetWideStr");
       if (applies) model[index].wide = text;
-      return;
+      return 0;
     }
     case 19: {
       const std::size_t index = ConsumeIndex(input, model.size());
@@ -282,7 +299,7 @@ void Apply(FuzzedDataProvider& input, CVarList& list, Model& model, CVarList& ot
       const bool applies = index < model.size() && model[index].Type() == VarTypeObject;
       FUZZ_CHECK(list.SetObject(index, id) == applies, "SetObject");
       if (applies) model[index].id = id;
-      return;
+      return applies ? index : model.size();
     }
     case 20: {
       // Copying constructors start empty and drop the tags.
@@ -293,7 +310,7 @@ void Apply(FuzzedDataProvider& input, CVarList& list, Model& model, CVarList& ot
       CheckList(copy, copyModel);
       const CVarList interfaceCopy(static_cast<const IVarList&>(list));
       CheckList(interfaceCopy, copyModel);
-      return;
+      return model.size();
     }
     case 21: {
       // Assignment clears first; assigning a list to itself changes nothing.
@@ -304,7 +321,7 @@ void Apply(FuzzedDataProvider& input, CVarList& list, Model& model, CVarList& ot
       } else {
         list = static_cast<const IVarList&>(list);
       }
-      return;
+      return 0;
     }
     default: {
       // Adds a text the list holds itself, after growth may have moved the
@@ -318,11 +335,12 @@ void Apply(FuzzedDataProvider& input, CVarList& list, Model& model, CVarList& ot
   }
   if (model.size() < kMaxModelElements) {
     model.push_back(element);
-  } else {
-    // The list took the element; the model follows by clearing both.
-    list.Clear();
-    model.clear();
+    return model.size() - 1;
   }
+  // The list took the element; the model follows by clearing both.
+  list.Clear();
+  model.clear();
+  return 0;
 }
 
 void CheckResultName(FuzzedDataProvider& input) {
@@ -361,8 +379,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Model models[2];
   for (int i = 0; i < kMaxOperations && input.remaining_bytes() > 0; ++i) {
     const int target = input.ConsumeBool() ? 1 : 0;
-    Apply(input, lists[target], models[target], lists[1 - target], models[1 - target]);
-    CheckList(lists[target], models[target]);
+    const std::size_t capacity = lists[target].GetCapacity();
+    std::size_t first =
+        Apply(input, lists[target], models[target], lists[1 - target], models[1 - target]);
+    if (lists[target].GetCapacity() != capacity || i % kFullCheckEvery == 0) first = 0;
+    CheckList(lists[target], models[target], first);
   }
   CheckList(lists[0], models[0]);
   CheckList(lists[1], models[1]);

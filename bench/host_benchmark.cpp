@@ -220,7 +220,7 @@ void BM_HeartBeatRound_KernelReadsFloor_TzSet(benchmark::State& state) {
 // every player against a FixedReadsKernel that answers the reads with what
 // the host answers at login. No subtraction of two rounds measured apart:
 // the time of the online-prize case per beat is the library's share plus
-// five cheap reads, an upper bound of the share that the host's spread does
+// six cheap reads, an upper bound of the share that the host's spread does
 // not blur; the reads-alone case is what those reads cost.
 void BeatsAgainstFixedReads(benchmark::State& state, bool onlinePrize) {
   ReferenceHost host;

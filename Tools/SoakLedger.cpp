@@ -151,7 +151,7 @@ void SoakLedger::Restarted(bool keptData, ReferenceHost& host) {
   for (auto& [name, player] : players_) {
     const ObjectId id = host.FindNamed(name);
     if (!keptData && player.lotteryPending != 0) {
-      ++lostToRestarts_;
+      ++tally_.lotteryPrizesLostToRestarts;
       player.lotteryPending = 0;
     }
     // The counting activity's count lives in a player property: what the
@@ -203,7 +203,7 @@ std::optional<SoakViolation> SoakLedger::AfterCommand(const SoakCommand& command
                                                       ReferenceHost& host) {
   // Effects that only some requests may have.
   for (const std::string& line : lines) {
-    ++checks_;
+    ++tally_.checks;
     const bool bagPlus = StartsWith(line, "bag+ ");
     if (bagPlus || StartsWith(line, "bag- ") || StartsWith(line, "capital- ")) {
       const std::vector<std::string> words = Words(line);
@@ -248,7 +248,7 @@ std::optional<SoakViolation> SoakLedger::CheckOnlineClaim(const SoakCommand& com
     }
     if (!StartsWith(line, "bag+ ")) continue;
     ++placed;
-    ++checks_;
+    ++tally_.checks;
     const int item = WordInt(Words(line), 2);
     const int n = player.onlineGiven;
     if (onlineState_ < 1 || n >= static_cast<int>(onlineSeries_.size()) ||
@@ -270,9 +270,9 @@ std::optional<SoakViolation> SoakLedger::CheckOnlineClaim(const SoakCommand& com
                        {"expect-not " + line});
     }
     ++player.onlineGiven;
-    ++onlinePrizesGiven_;
+    ++tally_.onlinePrizes;
   }
-  ++checks_;
+  ++tally_.checks;
   if (givenMessages != placed) {
     return Violation("online-prize-in-bag",
                      command.player + " was told " + std::to_string(givenMessages) +
@@ -280,7 +280,7 @@ std::optional<SoakViolation> SoakLedger::CheckOnlineClaim(const SoakCommand& com
                      {placed == 0 ? "expect-not custom " + command.player + " 80012"
                                   : "expect custom " + command.player + " 80012"});
   }
-  ++checks_;
+  ++tally_.checks;
   const int counted = host.Kernel().QueryInt(host.FindNamed(command.player), kGiftCountProperty);
   if (counted != player.onlineGiven) {
     return Violation("online-prize-count",
@@ -293,7 +293,7 @@ std::optional<SoakViolation> SoakLedger::CheckOnlineClaim(const SoakCommand& com
   // A prize announced as due is given on a claim that nothing stands in the
   // way of: the activity runs, the player is not gathering, the bag has room
   // and no fault was armed.
-  ++checks_;
+  ++tally_.checks;
   const ObjectId toolBox = host.ToolBoxOf(host.FindNamed(command.player));
   const ContainerBaseStandIn& container = host.StandIns().container;
   const bool room = container.ItemCount(toolBox) < container.Capacity(toolBox);
@@ -350,7 +350,7 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
   }
 
   if (command.kind == SoakCommand::kLotteryDraw) {
-    ++checks_;
+    ++tally_.checks;
     const int ticketsAfter = TicketCount(host, name);
     if (draws.empty()) {
       if (!ticketLines.empty() || ticketsAfter != ticketsBefore_) {
@@ -377,7 +377,7 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
                          {ticketLines.empty() ? "expect-not custom " + name + " 101026 *"
                                               : "expect-not " + ticketLines.front()});
       }
-      ++checks_;
+      ++tally_.checks;
       if (lotteryDay_ == 0 || player.freeDrawDays.count(lotteryDay_) != 0) {
         return Violation("lottery-free-draw",
                          name + " got a second free draw on lottery day " +
@@ -408,7 +408,7 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
   }
 
   if (command.kind == SoakCommand::kLotteryTake) {
-    ++checks_;
+    ++tally_.checks;
     if (placements.size() > 1 || (placements.size() == 1 && player.lotteryPending == 0)) {
       return Violation("lottery-prize-once",
                        name + " got " + std::to_string(placements.size()) +
@@ -425,9 +425,9 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
                          {"expect bag+ " + name + " " + std::to_string(player.lotteryPending)});
       }
       player.lotteryPending = 0;
-      ++lotteryPrizesGiven_;
+      ++tally_.lotteryPrizes;
     }
-    ++checks_;
+    ++tally_.checks;
     const int held = host.Kernel().QueryDataInt(host.FindNamed(name), kPendingPrizeData);
     if ((taken && placements.empty()) || held != player.lotteryPending) {
       return Violation("lottery-prize-kept",
@@ -442,7 +442,7 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
   }
 
   // A paid refresh takes the price once; a refused one takes nothing.
-  ++checks_;
+  ++tally_.checks;
   const int price = std::max(config_.refreshPrice, 0);
   const std::string priceLine = "capital- " + name + " 0 " + std::to_string(price);
   const bool once = refreshPaid ? deductions.size() == 1 && deductions.front() == priceLine
@@ -491,7 +491,7 @@ std::optional<SoakViolation> SoakLedger::CheckLetters(const SoakCommand& command
   }
   for (const std::string& line : lines) {
     if (!StartsWith(line, "letter ")) continue;
-    ++checks_;
+    ++tally_.checks;
     const std::vector<std::string> texts = LetterTexts(line);
     const std::string receiver = texts.size() > 1 ? texts[1] : "";
     const std::string title = texts.size() > 2 ? texts[2] : "";
@@ -515,7 +515,7 @@ std::optional<SoakViolation> SoakLedger::CheckLetters(const SoakCommand& command
                        {"expect-not " + line});
     }
     allowed.erase(found);
-    ++lettersSent_;
+    ++tally_.letters;
   }
   return std::nullopt;
 }
@@ -524,7 +524,7 @@ std::optional<SoakViolation> SoakLedger::CheckGift(const SoakCommand& command,
                                                    const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (!StartsWith(line, "getgift ")) continue;
-    ++checks_;
+    ++tally_.checks;
     const std::vector<std::string> words = Words(line);
     const std::string name = words.size() > 1 ? words[1] : "";
     const int token = WordInt(words, 2);
@@ -563,7 +563,7 @@ std::optional<SoakViolation> SoakLedger::CheckGift(const SoakCommand& command,
       mailLine = line;
     }
   }
-  ++checks_;
+  ++tally_.checks;
   if (claim == giftClaims_.end()) {
     if (mails == 0) return std::nullopt;
     return Violation("freshman-mail-after-success", "a gift mail came for no claim",
@@ -581,7 +581,7 @@ std::optional<SoakViolation> SoakLedger::CheckGift(const SoakCommand& command,
                      {"expect-not " + mailLine});
   }
   claim->second.mails += mails;
-  giftMailsSent_ += mails;
+  tally_.giftMails += mails;
   if (command.success) claim->second.answeredSuccess = true;
   return std::nullopt;
 }

@@ -66,6 +66,29 @@ struct SoakLedgerConfig {
   int giftClaimLimit = -1;       // the most items one gift claim may ask for; -1 none
 };
 
+// What a soak counted: invariant checks made and prizes seen given, per
+// seed in the ledger and summed over the seeds in the run's summary.
+struct SoakTally {
+  long checks = 0;
+  long onlinePrizes = 0;
+  long lotteryPrizes = 0;
+  long letters = 0;
+  long giftMails = 0;
+  // Lottery prizes drawn and dropped by a restart without keep-data: the
+  // cost of a server that does not keep runtime data values.
+  long lotteryPrizesLostToRestarts = 0;
+
+  SoakTally& operator+=(const SoakTally& other) {
+    checks += other.checks;
+    onlinePrizes += other.onlinePrizes;
+    lotteryPrizes += other.lotteryPrizes;
+    letters += other.letters;
+    giftMails += other.giftMails;
+    lotteryPrizesLostToRestarts += other.lotteryPrizesLostToRestarts;
+    return *this;
+  }
+};
+
 // An online prize series as the server configured it.
 struct SoakOnlinePrize {
   int activeSeconds = 0;
@@ -121,14 +144,8 @@ class SoakLedger {
   // Ticket counts and the like, read before the command runs.
   void BeforeCommand(const SoakCommand& command, ReferenceHost& host);
 
-  long ChecksMade() const { return checks_; }
-  long LotteryPrizesGiven() const { return lotteryPrizesGiven_; }
-  long OnlinePrizesGiven() const { return onlinePrizesGiven_; }
-  long LettersSent() const { return lettersSent_; }
-  long GiftMailsSent() const { return giftMailsSent_; }
-  // Lottery prizes drawn and dropped by a restart without keep-data: the
-  // cost of a server that does not keep runtime data values.
-  long LotteryPrizesLostToRestarts() const { return lostToRestarts_; }
+  const SoakTally& Tally() const { return tally_; }
+  const SoakLedgerConfig& Config() const { return config_; }
 
  private:
   struct Player {
@@ -186,10 +203,5 @@ class SoakLedger {
   int freshmanState_ = 0;
   int ticketsBefore_ = 0;
 
-  long checks_ = 0;
-  long lotteryPrizesGiven_ = 0;
-  long onlinePrizesGiven_ = 0;
-  long lettersSent_ = 0;
-  long giftMailsSent_ = 0;
-  long lostToRestarts_ = 0;
+  SoakTally tally_;
 };

@@ -179,24 +179,19 @@ class SoakSimulation {
         session_("soak-seed-" + std::to_string(seed),
                  ScenarioOptions{options.libraryPath, options.resourceDir, false}),
         ledger_(ReadLedgerConfig(options.resourceDir)),
-        ticketItems_(ReadLedgerConfig(options.resourceDir).ticketItems),
         endSecond_(static_cast<std::int64_t>(options.days * kSecondsPerDay)) {}
 
   // Runs the seed: 0 when every invariant held, 1 at a violation, 2 when
   // the host could not go on.
   int Run() {
     const int exitCode = RunEvents();
-    summary_.checks += ledger_.ChecksMade();
-    summary_.onlinePrizes += ledger_.OnlinePrizesGiven();
-    summary_.lotteryPrizes += ledger_.LotteryPrizesGiven();
-    summary_.letters += ledger_.LettersSent();
-    summary_.giftMails += ledger_.GiftMailsSent();
-    summary_.lotteryPrizesLostToRestarts += ledger_.LotteryPrizesLostToRestarts();
+    summary_.tally += ledger_.Tally();
     session_.Finish();
     return exitCode;
   }
 
  private:
+  const std::vector<int>& TicketItems() const { return ledger_.Config().ticketItems; }
   int RunEvents();
   enum EventKind {
     kLogin,
@@ -285,7 +280,6 @@ class SoakSimulation {
   SoakRandom random_;
   ScenarioSession session_;
   SoakLedger ledger_;
-  std::vector<int> ticketItems_;
   std::int64_t endSecond_;
   std::int64_t second_ = 0;  // simulated seconds since the start
   std::priority_queue<Event, std::vector<Event>, std::greater<>> events_;
@@ -479,9 +473,9 @@ bool SoakSimulation::Setup() {
         !Exec("money " + player.name + " " + std::to_string(random_.Range(0, 10000)))) {
       return false;
     }
-    if (Drives(kLottery) && random_.Chance(0.5) && !ticketItems_.empty()) {
-      const int ticket = ticketItems_[static_cast<std::size_t>(
-          random_.Below(static_cast<std::int64_t>(ticketItems_.size())))];
+    if (Drives(kLottery) && random_.Chance(0.5) && !TicketItems().empty()) {
+      const int ticket = TicketItems()[static_cast<std::size_t>(
+          random_.Below(static_cast<std::int64_t>(TicketItems().size())))];
       if (!Exec("give " + player.name + " " + std::to_string(ticket) + " " +
                 std::to_string(random_.Range(1, 3)))) {
         return false;
@@ -697,9 +691,9 @@ bool SoakSimulation::Act(int index) {
            Exec("client " + player.name + " 150319", SoakCommand::kLotteryRefresh, player.name);
   }
   if (roll < 46) {
-    if (!Drives(kLottery) || ticketItems_.empty()) return true;
-    const int ticket = ticketItems_[static_cast<std::size_t>(
-        random_.Below(static_cast<std::int64_t>(ticketItems_.size())))];
+    if (!Drives(kLottery) || TicketItems().empty()) return true;
+    const int ticket = TicketItems()[static_cast<std::size_t>(
+        random_.Below(static_cast<std::int64_t>(TicketItems().size())))];
     const ObjectId toolBox = host.ToolBoxOf(host.FindNamed(player.name));
     const int held = host.StandIns().container.CountItems(&host.Kernel(), toolBox, ticket);
     if (held > 0 && random_.Chance(0.3)) {
@@ -716,8 +710,8 @@ bool SoakSimulation::Act(int index) {
     std::vector<int> items;
     for (const ObjectId& child : box->children) {
       const GameObject* item = host.Kernel().Objects().Find(child);
-      if (item != nullptr && std::find(ticketItems_.begin(), ticketItems_.end(),
-                                       item->itemConfig) == ticketItems_.end()) {
+      if (item != nullptr && std::find(TicketItems().begin(), TicketItems().end(),
+                                       item->itemConfig) == TicketItems().end()) {
         items.push_back(item->itemConfig);
       }
     }
@@ -932,12 +926,12 @@ std::string FormatSoakSummary(const SoakOptions& options, const SoakSummary& sum
   }
   text << " total " << FormatCount(total) << "\n";
   text << "  restarts           " << FormatCount(summary.restarts) << "\n";
-  text << "  invariants checked " << FormatCount(summary.checks) << "\n";
-  text << "  prizes given       online " << FormatCount(summary.onlinePrizes) << ", lottery "
-       << FormatCount(summary.lotteryPrizes) << ", letters " << FormatCount(summary.letters)
-       << ", gift mails " << FormatCount(summary.giftMails) << "\n";
+  text << "  invariants checked " << FormatCount(summary.tally.checks) << "\n";
+  text << "  prizes given       online " << FormatCount(summary.tally.onlinePrizes) << ", lottery "
+       << FormatCount(summary.tally.lotteryPrizes) << ", letters " << FormatCount(summary.tally.letters)
+       << ", gift mails " << FormatCount(summary.tally.giftMails) << "\n";
   text << "  lottery prizes dropped by restarts without keep-data "
-       << FormatCount(summary.lotteryPrizesLostToRestarts) << "\n";
+       << FormatCount(summary.tally.lotteryPrizesLostToRestarts) << "\n";
   char wall[32];
   std::snprintf(wall, sizeof wall, "%.1f", summary.wallSeconds);
   text << "  wall time          " << wall << " s\n";

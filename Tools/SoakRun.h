@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "Tools/SoakLedger.h"
+
 class ReferenceHost;
 
 struct SoakOptions {
@@ -57,12 +59,7 @@ struct SoakSummary {
   long effects = 0;
   std::map<std::string, long> faults;  // injected, by kind
   long restarts = 0;
-  long checks = 0;
-  long onlinePrizes = 0;
-  long lotteryPrizes = 0;
-  long letters = 0;
-  long giftMails = 0;
-  long lotteryPrizesLostToRestarts = 0;
+  SoakTally tally;  // checks and prizes, over every seed run
   // The first violation: empty when none.
   std::string violation;      // the invariant's name
   std::string violationText;  // the report printed for it

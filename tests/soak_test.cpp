@@ -65,11 +65,11 @@ TEST(SoakTest, LibraryKeepsEveryInvariantUnderEveryFault) {
   const SoakSummary summary = RunSoak(options, progress);
   EXPECT_EQ(summary.exitCode, 0) << summary.violationText << progress.str();
   EXPECT_EQ(summary.seedsRun, 4);
-  EXPECT_GT(summary.checks, 1000);
-  EXPECT_GT(summary.onlinePrizes, 0);
-  EXPECT_GT(summary.lotteryPrizes, 0);
-  EXPECT_GT(summary.letters, 0);
-  EXPECT_GT(summary.giftMails, 0);
+  EXPECT_GT(summary.tally.checks, 1000);
+  EXPECT_GT(summary.tally.onlinePrizes, 0);
+  EXPECT_GT(summary.tally.lotteryPrizes, 0);
+  EXPECT_GT(summary.tally.letters, 0);
+  EXPECT_GT(summary.tally.giftMails, 0);
   for (const std::string& kind : SoakFaultKinds()) {
     SCOPED_TRACE(kind);
     EXPECT_GT(summary.faults.count(kind), 0u);

@@ -212,6 +212,18 @@ void LintRawLines(const IniFile& file, const std::string& path, FileFindings& fi
     while (begin < last && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
     while (last > begin && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
     const std::string trimmed = text.substr(begin, last - begin);
+    if (trimmed.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      // A file pasted into another brings its mark along: the reader takes
+      // it for text, so a header behind it is no header.
+      const std::string rest = trimmed.substr(3);
+      const bool header = rest.size() >= 3 && rest.front() == '[' && rest.back() == ']';
+      findings.Warning(line, "a UTF-8 byte-order mark stands at the start of this line (a file "
+                             "pasted in?): the reader takes it for text" +
+                                 (header ? ", so " + DisplayText(rest) +
+                                               " is no header and its keys fall into the "
+                                               "section before"
+                                         : std::string()));
+    }
     if (trimmed.size() >= 3 && trimmed.front() == '[' && trimmed.back() == ']') {
       section = trimmed.substr(1, trimmed.size() - 2);
     } else if (!section.empty() && trimmed.size() >= 2 && trimmed[0] != ';' &&
@@ -660,9 +672,14 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
 
   // Levels between the lowest and the highest without a section of their
   // own: the table is looked up by the exact level.
-  for (auto level = sectionOfLevel.begin(); level != sectionOfLevel.end(); ++level) {
+  // A section that is no number (level 0) is reported above, not as a gap.
+  std::map<int, std::size_t> numberedLevels;
+  for (const auto& [level, section] : sectionOfLevel) {
+    if (ReadIntText(file.GetSectionName(section)).hasNumber) numberedLevels[level] = section;
+  }
+  for (auto level = numberedLevels.begin(); level != numberedLevels.end(); ++level) {
     const auto next = std::next(level);
-    if (next == sectionOfLevel.end() ||
+    if (next == numberedLevels.end() ||
         static_cast<long long>(next->first) - level->first <= 1) {
       continue;
     }

@@ -513,7 +513,12 @@ std::string BarChartSvg(const std::string& title, const std::vector<ChartBar>& b
   constexpr int kBottom = 64;
   constexpr int kNarrowestPlot = 360;  // room for the legend
   const int groups = static_cast<int>(bars.size());
-  const int plotWidth = std::max(kNarrowestPlot, groups * (2 * kBarWidth + kGroupGap));
+  // Wide enough for the bars and for the title (about 7 pixels a character
+  // at 13 pixels).
+  constexpr int kTitleCharWidth = 7;
+  const int titleWidth = static_cast<int>(title.size()) * kTitleCharWidth - kLeft + kRight;
+  const int plotWidth =
+      std::max({kNarrowestPlot, groups * (2 * kBarWidth + kGroupGap), titleWidth});
   const int width = kLeft + plotWidth + kRight;
   const int height = kTop + kPlotHeight + kBottom;
   // The pairs spread over the whole plot.
@@ -550,7 +555,7 @@ std::string BarChartSvg(const std::string& title, const std::vector<ChartBar>& b
     svg += "<rect x=\"" + std::to_string(keyX) + "\" y=\"27\" width=\"10\" height=\"10\" fill=\"" +
            key.colour + "\"/>\n";
     svg += "<text x=\"" + std::to_string(keyX + 14) + "\" y=\"36\">" + key.text + "</text>\n";
-    keyX += 14 + 7 * static_cast<int>(std::strlen(key.text)) + 16;
+    keyX += 14 + 6 * static_cast<int>(std::strlen(key.text)) + 16;
   }
   for (double value = 0.0; value <= top + step / 2; value += step) {
     const double y = bottom - barHeight(value);

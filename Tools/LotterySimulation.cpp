@@ -19,7 +19,9 @@
 #include "Host/HostKernel.h"
 #include "Tools/NumberReading.h"
 #include "Interface/IVarList.h"
+#include "Utility/IniFile.h"
 #include "Utility/KernelWrapper.h"
+#include "Utility/ResourceFile.h"
 #include "Utility/Random.h"
 #include "Utility/Text.h"
 
@@ -168,7 +170,45 @@ bool LotteryItemChances(const std::string& resourceDir, int level, bool ticket,
   const int capacity = DeclarePlayerClass(kernel, classIndex);
   chances = ExactItemChances(config.lotteryTable, level,
                              ticket ? config.secondDrawWeights : config.firstDrawWeights, capacity);
+  MarkMisreadItems(&kernel, level, chances);
   return true;
+}
+
+void MarkMisreadItems(IKernel* kernel, int level, std::vector<ItemChance>& chances) {
+  IniFile file(ResourceFilePath(kernel, kLotteryTableFile).c_str());
+  if (!file.LoadFromFile()) return;
+  LotteryTable table;
+  LotteryTableReading reading;
+  ReadLotteryTable(file, table, &reading);
+  std::set<std::size_t> levelSections;
+  for (const LotteryTableReading::Level& entry : reading.levels) {
+    if (entry.kept && entry.level == level) levelSections.insert(entry.section);
+  }
+  std::map<int, std::string> misread;  // item id -> the text it was read from
+  for (const LotteryTableReading::Grade& grade : reading.grades) {
+    if (!grade.kept || levelSections.count(grade.section) == 0) continue;
+    const char* key = nullptr;
+    const char* value = nullptr;
+    file.GetItem(grade.section, grade.item, &key, &value);
+    // The candidates are the fields after grade, rows and count.
+    std::string text = value;
+    for (int field = 0; field < 3 && !text.empty(); ++field) {
+      const std::size_t comma = text.find(',');
+      text = comma == std::string::npos ? std::string() : text.substr(comma + 1);
+    }
+    for (int k = 0; k < grade.entry.candidateCount && !text.empty(); ++k) {
+      const std::size_t comma = text.find(',');
+      const std::string candidate = text.substr(0, comma);
+      if (!DescribeIntText(candidate).empty()) misread.emplace(StringToInt(candidate), candidate);
+      if (comma == std::string::npos) break;
+      text = text.substr(comma + 1);
+    }
+  }
+  for (ItemChance& chance : chances) {
+    if (chance.givesNothing) continue;
+    const auto found = misread.find(chance.itemId);
+    if (found != misread.end()) chance.writtenAs = found->second;
+  }
 }
 
 double LotteryOutcome::Expected() const {
@@ -352,6 +392,7 @@ bool SimulateItemOdds(const LotterySimulationOptions& options, LotteryItemOdds& 
   result.gradeRows = GradeRows(config.lotteryTable, options.level, result.prizeListCapacity);
   result.items = ExactItemChances(config.lotteryTable, options.level, result.weights,
                                   result.prizeListCapacity);
+  MarkMisreadItems(&kernel, options.level, result.items);
 
   // A fresh list for every draw, one after another from the seed's state,
   // as a player meets them day by day.
@@ -479,7 +520,7 @@ double TickStep(double top) {
 // A tick value in as few decimals as it needs (0.05, 0.125, 0.2).
 std::string TickText(double value) {
   for (int decimals = 0; decimals < 8; ++decimals) {
-    const std::string text = Fixed(value, decimals);
+    std::string text = Fixed(value, decimals);
     if (std::fabs(std::strtod(text.c_str(), nullptr) - value) < 1e-12) return text;
   }
   return Fixed(value, 8);
@@ -549,7 +590,9 @@ std::string BarChartSvg(const std::string& title, const std::vector<ChartBar>& b
     const char* text;
   };
   std::vector<Key> keys = {{kExpectedColour, "exact chance"}, {kObservedColour, "observed"}};
-  if (anyUnusable) keys.push_back({kUnusableColour, "gives nothing (prize 0, no rows)"});
+  if (anyUnusable) {
+    keys.push_back({kUnusableColour, "gives nothing (prize 0, no rows, a misread id)"});
+  }
   int keyX = kLeft;
   for (const Key& key : keys) {
     svg += "<rect x=\"" + std::to_string(keyX) + "\" y=\"27\" width=\"10\" height=\"10\" fill=\"" +
@@ -557,7 +600,9 @@ std::string BarChartSvg(const std::string& title, const std::vector<ChartBar>& b
     svg += "<text x=\"" + std::to_string(keyX + 14) + "\" y=\"36\">" + key.text + "</text>\n";
     keyX += 14 + 6 * static_cast<int>(std::strlen(key.text)) + 16;
   }
-  for (double value = 0.0; value <= top + step / 2; value += step) {
+  const int ticks = static_cast<int>(std::lround(top / step));
+  for (int tick = 0; tick <= ticks; ++tick) {
+    const double value = step * tick;
     const double y = bottom - barHeight(value);
     svg += "<line x1=\"" + std::to_string(kLeft) + "\" x2=\"" + std::to_string(kLeft + plotWidth) +
            "\" y1=\"" + Fixed(y, 1) + "\" y2=\"" + Fixed(y, 1) + "\" stroke=\"#ddd\"/>\n";
@@ -673,6 +718,9 @@ std::string FormatItemOdds(const LotteryItemOdds& result, int itemId) {
       line += item.givesNothing ? "  (gives nothing: the list has no row of the grade)"
                                 : "  (cannot be given: prize " + IntToString(item.itemId) + ")";
     }
+    if (!item.writtenAs.empty()) {
+      line += "  (read from " + Quoted(item.writtenAs) + ": most likely no item; run lint)";
+    }
     if (std::fabs(observed - p) > spread + 0.5 / n) line += "  (observed outside the range)";
     text += line + "\n";
   }
@@ -692,7 +740,7 @@ std::string ItemOddsSvg(const LotteryItemOdds& result) {
     bar.label = ItemLabel(item);
     bar.expected = item.Probability();
     bar.observed = static_cast<double>(item.observed) / result.options.draws;
-    bar.unusable = item.cannotBeGiven;
+    bar.unusable = item.cannotBeGiven || !item.writtenAs.empty();
     bars.push_back(bar);
   }
   return BarChartSvg("Lottery level " + IntToString(result.options.level) + ", " +

@@ -80,6 +80,10 @@ struct ItemChance {
   // A draw that hands the player nothing: "nothing", or a prize id of 0 or
   // below (a candidate the file does not list, or one that reads as 0).
   bool cannotBeGiven = false;
+  // The candidate text of the level table that reads as this id without
+  // being just this number ("694O1" reads as 694): most likely an id the
+  // game does not know; "" when every such text is the plain number.
+  std::string writtenAs;
   std::set<int> grades;        // the grades that give it
   std::uint64_t outcomes = 0;  // of 2^30: grade outcomes times candidate outcomes
   long long observed = 0;      // draws of a simulation that gave it (SimulateItemOdds)
@@ -99,8 +103,13 @@ std::map<int, long long> GradeRows(const LotteryTable& table, int level, int cap
 std::vector<ItemChance> ExactItemChances(const LotteryTable& table, int level,
                                          const DrawWeights& weights, int capacity);
 
+// Sets writtenAs of the chances whose candidate text in the level's section
+// of the resource path's "Drop\Lottery.ini" is not plainly the number it
+// reads as. Leaves chances unchanged when the file cannot be read.
+void MarkMisreadItems(IKernel* kernel, int level, std::vector<ItemChance>& chances);
+
 // ExactItemChances from the lottery files and the class file below
-// resourceDir. False with error when a lottery file cannot be read.
+// resourceDir, with MarkMisreadItems. False with error when a lottery file cannot be read.
 bool LotteryItemChances(const std::string& resourceDir, int level, bool ticket,
                         std::vector<ItemChance>& chances, std::string& error);
 

@@ -433,7 +433,7 @@ TEST(LotterySimulationTest, ChartHasALegendRoundTicksAndMarksWhatGivesNothing) {
   const std::string svg = ItemOddsSvg(result);
   EXPECT_NE(svg.find(">exact chance</text>"), std::string::npos) << svg;
   EXPECT_NE(svg.find(">observed</text>"), std::string::npos) << svg;
-  EXPECT_NE(svg.find(">gives nothing (prize 0, no rows)</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">gives nothing (prize 0, no rows, a misread id)</text>"), std::string::npos) << svg;
   EXPECT_NE(svg.find("fill=\"#999999\"><title>expected"), std::string::npos) << svg;
   // Tick labels are round: no more than two significant digits here.
   for (std::size_t at = svg.find("text-anchor=\"end\">"); at != std::string::npos;
@@ -443,6 +443,31 @@ TEST(LotterySimulationTest, ChartHasALegendRoundTicksAndMarksWhatGivesNothing) {
     SCOPED_TRACE(tick);
     EXPECT_LE(tick.size(), 4u);
   }
+}
+
+// "694O1" (a letter O) became item 694 with no word of it: the per-item
+// view names the text an id was read from.
+TEST(LotterySimulationTest, ItemChancesNameAnIdReadFromOtherText) {
+  ScratchDir resources("lottery_misread");
+  resources.Copy(ACTIVITY_SOURCE_DIR "/examples/resources");
+  resources.Write("Drop/Lottery.ini", "[30]\nGrade1=1,6,1,22101\nGrade4=4,1,2,694O1,69402\n");
+  std::vector<ItemChance> chances;
+  std::string error;
+  ASSERT_TRUE(LotteryItemChances(resources.Root().string(), 30, false, chances, error)) << error;
+  std::map<int, std::string> writtenAs;
+  for (const ItemChance& chance : chances) writtenAs[chance.itemId] = chance.writtenAs;
+  EXPECT_EQ(writtenAs[694], "694O1");
+  EXPECT_EQ(writtenAs[69402], "");
+  EXPECT_EQ(writtenAs[22101], "");
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(RunSimulateLotteryCommand({"--resources", resources.Root().string(), "--level", "30",
+                                       "--draws", "10", "--item", "694"},
+                                      "", out, err),
+            0);
+  EXPECT_NE(out.str().find("(read from \"694O1\": most likely no item; run lint)"),
+            std::string::npos)
+      << out.str();
 }
 
 }  // namespace

@@ -634,6 +634,11 @@ void ExplainDates(const ModuleRef& module, const std::string& text, TextVerdict&
         "the start day " + Quoted(dates.startDate) + " is not YYYY-MM-DD: the module reads it " +
         (startRead ? "as " + DateText(year, month, day) + ", the start of the activity"
                    : std::string("as no date, so the day of the activity caps nothing")));
+  } else if (!startRead) {
+    // A calendar date outside the scale: before 1970 or after the year 3000.
+    warnings.push_back("the start day " + Quoted(dates.startDate) +
+                       " lies outside the dates the module can count (1970 to 3000): it reads "
+                       "as no date, so the day of the activity caps nothing");
   }
   const std::int64_t end = dates.endDate.empty() ? -1 : ActivityStartMoment(dates.endDate);
   if (dates.endDate.empty()) {

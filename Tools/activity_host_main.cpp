@@ -3,9 +3,11 @@
 // configuration for designers and simulates the lottery's draw.
 //
 //   activity-host run [--library PATH] [--resources DIR] FILE...
+//   activity-host run|lint|simulate-lottery|soak --help
 //   activity-host lint [--resources DIR]
 //   activity-host lint --param|--letter|--dates TYPE STRING
-//   activity-host simulate-lottery [--resources DIR] --level N --draws K [--ticket] [--svg FILE]
+//   activity-host simulate-lottery [--resources DIR] --level N [--ticket] [--item ID]
+//                                  [--draws K] [--seed S] [--svg FILE] [--one-list]
 //   activity-host soak [--seed S | --seeds A..B] [--players N] [--days D] [--faults LIST]
 //                      [--activities LIST] [--library PATH] [--resources DIR]
 //                      [--failure-dir DIR]
@@ -33,11 +35,13 @@ constexpr const char* kUsage =
     "usage: activity-host run [--library PATH] [--resources DIR] FILE...\n"
     "       activity-host lint [--resources DIR]\n"
     "       activity-host lint --param|--letter|--dates TYPE STRING\n"
-    "       activity-host simulate-lottery [--resources DIR] --level N --draws K\n"
-    "                                      [--ticket] [--svg FILE] [--seed S]\n"
+    "       activity-host simulate-lottery [--resources DIR] --level N [--ticket]\n"
+    "                                      [--item ID] [--draws K] [--seed S]\n"
+    "                                      [--svg FILE] [--one-list]\n"
     "       activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]\n"
     "                          [--faults LIST] [--activities LIST] [--library PATH]\n"
     "                          [--resources DIR] [--failure-dir DIR]\n"
+    "       activity-host run|lint|simulate-lottery|soak --help\n"
     "       activity-host --version\n"
     "       activity-host help\n";
 

@@ -39,19 +39,27 @@ set(debian_dir ${PROJECT_BINARY_DIR}/debian)
 
 # The library package. CPack's own shlibs file and shlibdeps run would add
 # postinst and postrm scripts calling ldconfig; instead the package carries
-# its shlibs file and the ldconfig trigger, and its Depends are computed by
+# its shlibs and symbols files and the ldconfig trigger, and its Depends are computed by
 # cpack through CPACK_PROJECT_CONFIG_FILE.
 file(WRITE ${debian_dir}/control/runtime/shlibs
      "libActivityModule ${PROJECT_VERSION_MAJOR} ${library_package} (>= ${PROJECT_VERSION})\n")
 file(WRITE ${debian_dir}/control/runtime/triggers "activate-noawait ldconfig\n")
+# The symbols file: the two exports (the only dynamic symbols; abi/ pins
+# them) with the version that brought each. dpkg-shlibdeps reads it in
+# preference to shlibs when a server's own package depends on the library.
+file(WRITE ${debian_dir}/control/runtime/symbols
+     "libActivityModule.so.${PROJECT_VERSION_MAJOR} ${library_package} #MINVER#\n"
+     "* Build-Depends-Package: libactivitymodule-dev\n"
+     " QvGameLogic_GetModuleCreator@Base 1.0.0\n"
+     " QvGameLogic_GetVersion@Base 1.0.0\n")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake.in
                ${debian_dir}/CPackProjectConfig.cmake.in @ONLY)
 file(GENERATE OUTPUT ${debian_dir}/CPackProjectConfig.cmake
      INPUT ${debian_dir}/CPackProjectConfig.cmake.in)
 set(CPACK_PROJECT_CONFIG_FILE ${debian_dir}/CPackProjectConfig.cmake)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
-    ${debian_dir}/control/runtime/shlibs ${debian_dir}/control/runtime/triggers)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${debian_dir}/control/runtime/shlibs
+    ${debian_dir}/control/runtime/symbols ${debian_dir}/control/runtime/triggers)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${library_package})

@@ -14,6 +14,9 @@
 # copyright file and the Debian changelog made from CHANGELOG.md, both under
 # /usr/share/doc/PACKAGE, the manual pages (cmake/Documentation.cmake), and in
 # the library package the ldconfig trigger instead of maintainer scripts.
+# The package preset builds with the hardening Debian builds its own packages
+# with (CMakePresets.json): _FORTIFY_SOURCE=2, the strong stack protector,
+# format-security errors, and full RELRO (-z relro -z now).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME activitymodule)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

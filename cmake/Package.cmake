@@ -1,16 +1,20 @@
 # Debian packages from the installed components (cmake/Install.cmake), made
 # by CPack's DEB generator: `cpack --preset deb` after a build of the package
 # preset, or scripts/package. Three packages:
-#   libactivitymodule1      the library and its SONAME link, with a shlibs file
+#   libactivitymodule1      the library and its SONAME link, with shlibs and
+#                           symbols files and the ldconfig trigger
 #   libactivitymodule-dev   headers, link without version, CMake package,
-#                           pkg-config file
-#   activity-host           the reference host's command line and the examples
+#                           pkg-config file, activitymodule(3), the embedding
+#                           guide
+#   activity-host           the reference host's command line, the examples,
+#                           activity-host(1), the bash completion, the
+#                           designers' and the reference host's guides
 # The dependencies on system libraries come from dpkg-shlibdeps run over the
 # binaries (for the library package in cmake/CPackProjectConfig.cmake.in).
 # activity-host loads the library with dlopen, which dpkg-shlibdeps cannot
 # see, so that dependency is stated here.
 # Each package carries what Debian asks of it (lintian, run by the package
-# stage of scripts/test, reports nothing): the licence as a machine-readable
+# stage of scripts/test, reports no error or warning): the licence as a machine-readable
 # copyright file and the Debian changelog made from CHANGELOG.md, both under
 # /usr/share/doc/PACKAGE, the manual pages (cmake/Documentation.cmake), and in
 # the library package the ldconfig trigger instead of maintainer scripts.
@@ -42,8 +46,8 @@ set(debian_dir ${PROJECT_BINARY_DIR}/debian)
 
 # The library package. CPack's own shlibs file and shlibdeps run would add
 # postinst and postrm scripts calling ldconfig; instead the package carries
-# its shlibs and symbols files and the ldconfig trigger, and its Depends are computed by
-# cpack through CPACK_PROJECT_CONFIG_FILE.
+# its shlibs and symbols files and the ldconfig trigger, and its Depends are
+# computed by cpack through CPACK_PROJECT_CONFIG_FILE.
 file(WRITE ${debian_dir}/control/runtime/shlibs
      "libActivityModule ${PROJECT_VERSION_MAJOR} ${library_package} (>= ${PROJECT_VERSION})\n")
 file(WRITE ${debian_dir}/control/runtime/triggers "activate-noawait ldconfig\n")

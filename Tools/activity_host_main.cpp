@@ -41,7 +41,6 @@ constexpr const char* kUsage =
     "       activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]\n"
     "                          [--faults LIST] [--activities LIST] [--library PATH]\n"
     "                          [--resources DIR] [--failure-dir DIR]\n"
-    "       activity-host run|lint|simulate-lottery|soak --help\n"
     "       activity-host --version\n"
     "       activity-host help\n";
 

@@ -1,6 +1,8 @@
 #include "Host/ScenarioRunner.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -459,7 +461,9 @@ void ScenarioRun::Resources(const Tokens& args) {
   RequireNotStarted("resources");
   const std::string dir = args[0][0] == '/' ? args[0] : DirectoryOf(scenarioName_) + "/" + args[0];
   if (!IsDirectory(dir)) throw ScenarioError("no resource directory " + dir);
-  if (options_.resourceDirGiven && dir != options_.resourceDir) {
+  std::error_code sameError;
+  if (options_.resourceDirGiven &&
+      !std::filesystem::equivalent(dir, options_.resourceDir, sameError)) {
     // The scenario's line wins, as the scenario language fixes; a designer
     // who named another directory learns which one the run uses.
     errors_ += scenarioName_ + ":" + std::to_string(lineNumber_) + ": note: this resources line " +

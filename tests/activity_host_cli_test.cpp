@@ -127,6 +127,11 @@ TEST(ActivityHostToolTest, ResourcesOnTheCommandLine) {
       << overridden.err;
   const ToolRun alone = RunTool("run " + library + own);
   EXPECT_EQ(alone.err.find("note:"), std::string::npos) << alone.err;
+  // The same folder, named another way, is no conflict.
+  const ToolRun same = RunTool("run " + library + "--resources '" + scenarios.Root().string() +
+                               "/own/../own' " + own);
+  EXPECT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(same.err.find("note:"), std::string::npos) << same.err;
 }
 
 // Each tool's own --help printed "unknown argument" and exited 2.

@@ -25,10 +25,18 @@ class BorderVarList final : public IVarList {
   BorderVarList() {}
   // Starts empty and appends every element of src (tags are not kept).
   explicit BorderVarList(const IVarList& src) { Append(src); }
-  BorderVarList(const BorderVarList& src) : IVarList(), elements_(src.elements_) {}
-  BorderVarList& operator=(const BorderVarList& src) {
-    elements_ = src.elements_;
+  BorderVarList(const BorderVarList& src) : IVarList() { Append(src); }
+  // Clears, then appends every element of src; a list assigned to itself
+  // stays as it is.
+  BorderVarList& operator=(const IVarList& src) {
+    if (&src != this) {
+      Clear();
+      Append(src);
+    }
     return *this;
+  }
+  BorderVarList& operator=(const BorderVarList& src) {
+    return *this = static_cast<const IVarList&>(src);
   }
   ~BorderVarList() override {}
 

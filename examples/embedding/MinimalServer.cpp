@@ -82,8 +82,7 @@ int MinimalContainer::RemoveItem(IKernel*, const ObjectId& container, int config
                                  int amount) {
   return server_.RemoveItemsFrom(container, configNumber, amount);
 }
-int MinimalContainer::CanPlaceItem(IKernel*, const ObjectId& container, const ObjectId& item,
-                                   int) {
+int MinimalContainer::CanPlaceItem(IKernel*, const ObjectId& container, const ObjectId& item, int) {
   return server_.Find(container) != nullptr && server_.Find(item) != nullptr ? 1 : 0;
 }
 int MinimalContainer::PlaceItem(IKernel*, const ObjectId& container, const ObjectId& item, int,
@@ -243,8 +242,8 @@ void MinimalServer::FireClassEvent(const std::string& className, const std::stri
 void MinimalServer::FireCommand(const ObjectId& self, int eventNumber) {
   GameObject* object = Find(self);
   if (object == nullptr) return;
-  std::map<std::pair<std::string, int>, Callbacks>::const_iterator found = commandCallbacks_.find(
-      std::make_pair(classNames_[object->classIndex - 1], eventNumber));
+  std::map<std::pair<std::string, int>, Callbacks>::const_iterator found =
+      commandCallbacks_.find(std::make_pair(classNames_[object->classIndex - 1], eventNumber));
   const BorderVarList none;
   Dispatch(found == commandCallbacks_.end() ? nullptr : &found->second, self, self, none);
 }
@@ -369,9 +368,9 @@ void MinimalServer::Advance(int milliseconds) {
 }
 
 void MinimalServer::ForgetLibrary() {
-  const char* const siblings[] = {"ContainerBaseSystem", "SysInfoSystem", "MsgBoxSystem",
-                                  "LogSystem", "LetterSystem", "CapitalSystem", "GatherSystem",
-                                  "CriticalManagerSystem"};
+  const char* const siblings[] = {"ContainerBaseSystem", "SysInfoSystem",        "MsgBoxSystem",
+                                  "LogSystem",           "LetterSystem",         "CapitalSystem",
+                                  "GatherSystem",        "CriticalManagerSystem"};
   std::map<std::string, IModule*> kept;
   for (std::size_t i = 0; i < sizeof siblings / sizeof siblings[0]; ++i) {
     kept[siblings[i]] = modules_[siblings[i]];

@@ -49,8 +49,7 @@ class MinimalContainer final : public IContainerBaseSystem {
  public:
   explicit MinimalContainer(MinimalServer& server) : server_(server) {}
   int CountItems(IKernel* kernel, const ObjectId& container, int configNumber) override;
-  int RemoveItem(IKernel* kernel, const ObjectId& container, int configNumber,
-                 int amount) override;
+  int RemoveItem(IKernel* kernel, const ObjectId& container, int configNumber, int amount) override;
   int CanPlaceItem(IKernel* kernel, const ObjectId& container, const ObjectId& item,
                    int reserved) override;
   int PlaceItem(IKernel* kernel, const ObjectId& container, const ObjectId& item, int position,
@@ -211,9 +210,9 @@ class MinimalServer final : public IKernel, public ConformanceServer {
   bool GetGift(const ObjectId& player, int token, const char* card, int count) override;
   bool AddStoredProperty(int classIndex, const char* name, int type, int storageMode,
                          const char* description) override;
-  bool AddStoredVisibleProperty(int classIndex, const char* name, int type,
-                                const char* visibleName, bool isPublic, bool isPrivate,
-                                int storageMode, const char* description) override;
+  bool AddStoredVisibleProperty(int classIndex, const char* name, int type, const char* visibleName,
+                                bool isPublic, bool isPrivate, int storageMode,
+                                const char* description) override;
   bool AddStoredRecord(int classIndex, const char* name, int cols, int maxRows,
                        int storageMode) override;
 
@@ -248,7 +247,7 @@ class MinimalServer final : public IKernel, public ConformanceServer {
   std::string resourcePath_;
   std::int64_t nowMs_;
   std::uint32_t nextIdent_;
-  std::vector<std::string> classNames_;                      // index - 1
+  std::vector<std::string> classNames_;                       // index - 1
   std::vector<std::map<std::string, int> > classProperties_;  // index - 1
   std::map<std::uint32_t, GameObject> objects_;
   std::map<std::string, IModule*> modules_;

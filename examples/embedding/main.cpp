@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   server.CreateClasses();
 
   // The activity: one prize, item 5001 after ten minutes online.
-  IActivitySystem* activities = static_cast<IActivitySystem*>(server.FindLogicModule("ActivitySystem"));
+  IActivitySystem* activities =
+      static_cast<IActivitySystem*>(server.FindLogicModule("ActivitySystem"));
   activities->SetActivityParam(&server, kOnlinePrizeType, "ActiveTime,10|5001", "1");
   activities->SetActivityState(&server, kOnlinePrizeType, 1, "1");
 
@@ -96,8 +97,8 @@ int main(int argc, char** argv) {
   const int prizes = server.CountItemsIn(bag, kPrizeItem);
   const int received = server.QueryInt(alice, "GetGiftCount");
   const int online = server.QueryInt(alice, "ClientOnlineTime");
-  std::printf("bag holds %d of item %d; GetGiftCount %d; ClientOnlineTime %d\n", prizes,
-              kPrizeItem, received, online);
+  std::printf("bag holds %d of item %d; GetGiftCount %d; ClientOnlineTime %d\n", prizes, kPrizeItem,
+              received, online);
 
   for (std::size_t i = 0; i < modules.size(); ++i) modules[i].second->Shut();
   server.ForgetLibrary();

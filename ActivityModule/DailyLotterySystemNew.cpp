@@ -245,6 +245,14 @@ void SpendTicket(IKernel* kernel, const ObjectId& player) {
   }
 }
 
+// Stores the drawn prize as the player's pending prize; false, reported,
+// when the kernel does not keep it.
+bool KeepDrawnPrize(IKernel* kernel, const ObjectId& player, int prizeId) {
+  if (kernel->SetDataInt(player, kPendingPrizeData, prizeId)) return true;
+  ReportProblem(kernel, kUnrecordedDrawText, kSourceName, kUnrecordedDrawLine);
+  return false;
+}
+
 void AddIntDataValue(IKernel* kernel, const ObjectId& player, const char* name) {
   if (kernel->FindData(player, name)) return;
   kernel->AddData(player, name, VarTypeInt);
@@ -337,35 +345,32 @@ int OnDrawRequest(IKernel* kernel, const ObjectId& player, const ObjectId&, cons
     return 0;
   }
   if (kernel->QueryDataInt(player, kPendingPrizeData) != 0) return 0;
-  // The drawn prize waits in this data value; a draw that could not keep it
-  // would spend the draw and give nothing.
-  if (!kernel->FindData(player, kPendingPrizeData)) {
-    ReportProblem(kernel, kUnrecordedDrawText, kSourceName, kUnrecordedDrawLine);
-    return 0;
-  }
 
   if (tickets.drawnToday == 0) {
     const int prizeId = DrawPrize(kernel, player, lotteryConfig.firstDrawWeights);
     if (prizeId == 0) return 1;
-    // The free draw is used up until the lottery day moves on. Today's date
-    // is that day, or later; after the clock was set back across midnight it
-    // is earlier, and storing it would make a second free draw due the same
-    // lottery day. A date that cannot be stored would leave the free draw
-    // due for ever: the draw is refused.
+    // The drawn prize waits in a data value, and the free draw is used up
+    // until the lottery day moves on. Both are kept, or neither: a prize not
+    // kept would spend the draw for nothing, a date not kept would leave the
+    // free draw due for ever. Today's date is the lottery day, or later;
+    // after the clock was set back across midnight it is earlier, and
+    // storing it would make a second free draw due the same lottery day.
+    if (!KeepDrawnPrize(kernel, player, prizeId)) return 0;
     if (!kernel->SetInt(player, kLotteryDateProperty,
                         std::max(CurrentDateNumber(), currentLotteryDate))) {
+      kernel->SetDataInt(player, kPendingPrizeData, 0);
       ReportProblem(kernel, kUnrecordedDrawText, kSourceName, kUnrecordedDrawLine);
       return 0;
     }
-    kernel->SetDataInt(player, kPendingPrizeData, prizeId);
     SendDrawResult(kernel, player, tickets.ticketCount, kFreeDraw, prizeId);
     return 1;
   }
 
   const int prizeId = DrawPrize(kernel, player, lotteryConfig.secondDrawWeights);
   if (prizeId == 0) return 1;
+  // Kept before the ticket is spent, so that a prize not kept costs nothing.
+  if (!KeepDrawnPrize(kernel, player, prizeId)) return 0;
   SpendTicket(kernel, player);
-  kernel->SetDataInt(player, kPendingPrizeData, prizeId);
   // The count from before the ticket was spent, less the one spent.
   const int ticketsLeft =
       static_cast<int>(static_cast<std::uint32_t>(tickets.ticketCount) - std::uint32_t{1});

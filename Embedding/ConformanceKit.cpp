@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -66,17 +65,23 @@ struct Observed {
 };
 Observed* observed = nullptr;
 
-void Fail(ConformanceReport& report, ConformanceCheck check, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-void Fail(ConformanceReport& report, ConformanceCheck check, const char* format, ...) {
+// Records the check's first failure; later failures of the same check add
+// nothing (the first explains it).
+void Fail(ConformanceReport& report, ConformanceCheck check, const char* message) {
   ConformanceOutcome& outcome = report.outcomes[check];
   outcome.ran = true;
-  if (!outcome.passed) return;  // the first failure explains the check
+  if (!outcome.passed) return;
   outcome.passed = false;
-  std::va_list args;
-  va_start(args, format);
-  std::vsnprintf(outcome.message, sizeof outcome.message, format, args);
-  va_end(args);
+  std::snprintf(outcome.message, sizeof outcome.message, "%s", message);
+}
+
+// The same with a printf format and its arguments.
+template <class First, class... Rest>
+void Fail(ConformanceReport& report, ConformanceCheck check, const char* format, First first,
+          Rest... rest) {
+  char message[sizeof(ConformanceOutcome::message)];
+  std::snprintf(message, sizeof message, format, first, rest...);
+  Fail(report, check, message);
 }
 
 void Ran(ConformanceReport& report, ConformanceCheck check) { report.outcomes[check].ran = true; }

@@ -28,20 +28,20 @@ constexpr const char* kSceneClass = "BaseScene";
 constexpr const char* kLoginTime = "LoginTime";
 constexpr int kToolBoxCapacity = 20;
 
+// How a wrong server differs from the reference.
+struct ServerVariation {
+  bool classIndexAsInt64 = false;  // "OnCreateClass" carries an int64
+  bool nameAsNarrowText = false;   // "Name" declared as 8-bit text
+  bool noLoginTime = false;        // the login leaves LoginTime as it is
+  bool entryBeforeLoad = false;    // the login fires "OnEntry" first
+};
+
 // The reference host's kernel and sibling stand-ins behind the kit's
 // server interface, doing at start-up and login what ReferenceHost does.
-// The variations a row of the table needs are its fields.
-class ReferenceServer : public ConformanceServer {
+// A row of the table varies it (ServerVariation).
+class ReferenceServer final : public ConformanceServer {
  public:
-  // How a wrong server differs from the reference.
-  struct Variation {
-    bool classIndexAsInt64 = false;  // "OnCreateClass" carries an int64
-    bool nameAsNarrowText = false;   // "Name" declared as 8-bit text
-    bool noLoginTime = false;        // the login leaves LoginTime as it is
-    bool entryBeforeLoad = false;    // the login fires "OnEntry" first
-  };
-
-  explicit ReferenceServer(const Variation& variation = Variation())
+  explicit ReferenceServer(const ServerVariation& variation = ServerVariation())
       : variation_(variation), kernel_(log_), standIns_(kernel_) {
     log_.SetKeepOutput(false);
     kernel_.SetResourcePath(ACTIVITY_SOURCE_DIR "/examples/resources");
@@ -114,7 +114,7 @@ class ReferenceServer : public ConformanceServer {
   void ForgetLibrary() override { kernel_.ForgetLibrary(); }
 
  private:
-  Variation variation_;
+  ServerVariation variation_;
   EffectLog log_;
   HostKernel kernel_;
   SiblingStandIns standIns_;
@@ -186,7 +186,7 @@ struct BrokenServer {
   const char* name;
   ConformanceCheck failing;
   const char* messagePart;  // a phrase the failure's message must hold
-  ReferenceServer::Variation variation;
+  ServerVariation variation;
   // Wraps the reference kernel; null for a row that varies the server.
   std::function<std::unique_ptr<ForwardingKernel>(IKernel&)> wrap;
   bool oldStringAbi;
@@ -197,8 +197,8 @@ std::function<std::unique_ptr<ForwardingKernel>(IKernel&)> Wrap() {
   return [](IKernel& inner) { return std::make_unique<Kernel>(inner); };
 }
 
-ReferenceServer::Variation Vary(bool ReferenceServer::Variation::*field) {
-  ReferenceServer::Variation variation;
+ServerVariation Vary(bool ServerVariation::*field) {
+  ServerVariation variation;
   variation.*field = true;
   return variation;
 }
@@ -206,13 +206,13 @@ ReferenceServer::Variation Vary(bool ReferenceServer::Variation::*field) {
 TEST(ConformanceKitTest, EachBrokenServerFailsItsOwnCheck) {
   const BrokenServer rows[] = {
       {"class index passed as an int64", kCheckClasses, "argument 0 of type 8",
-       Vary(&ReferenceServer::Variation::classIndexAsInt64), nullptr, false},
+       Vary(&ServerVariation::classIndexAsInt64), nullptr, false},
       {"Name declared as 8-bit text", kCheckProperties, "\"Name\" is of type 4",
-       Vary(&ReferenceServer::Variation::nameAsNarrowText), nullptr, false},
+       Vary(&ServerVariation::nameAsNarrowText), nullptr, false},
       {"login leaves LoginTime unset", kCheckLoginTime, "LoginTime is 0",
-       Vary(&ReferenceServer::Variation::noLoginTime), nullptr, false},
+       Vary(&ServerVariation::noLoginTime), nullptr, false},
       {"login fires OnEntry before OnLoad", kCheckEventOrder, "fired [OnEntry, OnLoad]",
-       Vary(&ReferenceServer::Variation::entryBeforeLoad), nullptr, false},
+       Vary(&ServerVariation::entryBeforeLoad), nullptr, false},
       {"SetInt of GetGiftCount answers true and writes nothing",
        kCheckWrites,
        "\"GetGiftCount\" to 4321 answered true, and QueryInt reads 0",
@@ -300,7 +300,7 @@ TEST(ConformanceKitTest, LibraryThatCannotBeUsedStopsTheRun) {
 }
 
 TEST(ConformanceKitTest, ReportPrintsOneLinePerCheck) {
-  ReferenceServer server(Vary(&ReferenceServer::Variation::noLoginTime));
+  ReferenceServer server(Vary(&ServerVariation::noLoginTime));
   ConformanceReport report;
   RunConformance(server, ACTIVITY_MODULE_LIBRARY, report);
   char buffer[8192] = {};

@@ -99,10 +99,10 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
   // unless a test sets it.
   struct PlantedFaults {
     std::string droppedProperty;     // writes of this property are lost
-    std::string refusedProperty;     // writes of this property answer false
-    std::string refusedData;         // SetDataInt of this data value answers false
     bool doubledInt64Store = false;  // SetInt64 stores twice the value handed over
     bool inflatedGiftClaims = false;  // GetGift claims one item more than asked
+    std::string refusedProperty;     // writes of this property answer false
+    std::string refusedData;         // SetDataInt of this data value answers false
   };
   void PlantFaults(const PlantedFaults& faults) { planted_ = faults; }
 

@@ -101,17 +101,22 @@ std::int64_t NowSeconds(IKernel* kernel) {
   return static_cast<std::int64_t>(std::mktime(&local));
 }
 
+// The kit's callbacks stay with a server that keeps them after the run;
+// they then do nothing.
 int OnCreatePlayerClass(IKernel*, const ObjectId&, const ObjectId&, const IVarList& args) {
+  if (observed == nullptr) return 1;
   if (observed->createClassCalls++ == 0) observed->createClassArgumentType = args.GetType(0);
   return 1;
 }
 
 int OnPlayerLoad(IKernel*, const ObjectId&, const ObjectId&, const IVarList&) {
+  if (observed == nullptr) return 1;
   observed->playerEvents.push_back(kLoadEvent);
   return 1;
 }
 
 int OnPlayerEntry(IKernel*, const ObjectId& player, const ObjectId&, const IVarList&) {
+  if (observed == nullptr) return 1;
   observed->playerEvents.push_back(kEntryEvent);
   if (!observed->entrySawLoginTime) {
     observed->entrySawLoginTime = true;
@@ -124,12 +129,14 @@ int OnPlayerEntry(IKernel*, const ObjectId& player, const ObjectId&, const IVarL
 // Removes itself inside its own call, as the online prize's heartbeat does
 // once a player has every prize.
 int H_RemoveItself(IKernel*, const ObjectId& player) {
+  if (observed == nullptr) return 1;
   ++observed->heartBeatCalls;
   observed->heartBeatRemoved = observed->kernel->RemoveHeartBeat(player, kHeartBeatName);
   return 1;
 }
 
 int C_LevelChanged(IKernel*, const ObjectId&, const char* propertyName) {
+  if (observed == nullptr) return 1;
   if (propertyName != nullptr && std::strcmp(propertyName, kLevelProperty) == 0) {
     ++observed->levelChanges;
   }

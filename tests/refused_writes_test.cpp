@@ -17,7 +17,7 @@ namespace {
 struct Case {
   const char* name;
   std::vector<std::string> before;  // run with the kernel as it is
-  HostKernel::PlantedFaults fault;  // then planted, in the refusing run
+  HostKernel::RefusedWrites fault;  // then planted, in the refusing run
   std::vector<std::string> after;
   std::string owedLine;    // the prefix of the line that gives the prize
   int owed;                // how many such lines the kernel as it is gives
@@ -25,15 +25,15 @@ struct Case {
   int reports;             // how many refusals the refusing run reports
 };
 
-HostKernel::PlantedFaults RefusedProperty(const std::string& name) {
-  HostKernel::PlantedFaults fault;
-  fault.refusedProperty = name;
+HostKernel::RefusedWrites RefusedProperty(const std::string& name) {
+  HostKernel::RefusedWrites fault;
+  fault.property = name;
   return fault;
 }
 
-HostKernel::PlantedFaults RefusedData(const std::string& name) {
-  HostKernel::PlantedFaults fault;
-  fault.refusedData = name;
+HostKernel::RefusedWrites RefusedData(const std::string& name) {
+  HostKernel::RefusedWrites fault;
+  fault.data = name;
   return fault;
 }
 
@@ -122,7 +122,7 @@ TEST(RefusedWritesTest, NoPrizeTwiceAndNothingSpentForNothing) {
       SCOPED_TRACE(std::string(c.name) + (refused ? ", refused" : ", kernel as it is"));
       ScenarioSession session("refused_writes", BuiltLibraryOptions());
       for (const std::string& line : c.before) ASSERT_TRUE(session.RunLine(line)) << line;
-      if (refused) session.Host().Kernel().PlantFaults(c.fault);
+      if (refused) session.Host().Kernel().PlantRefusedWrites(c.fault);
       std::vector<std::string> output;
       for (const std::string& line : c.after) {
         ASSERT_TRUE(session.RunLine(line)) << line << "\n" << session.Errors();

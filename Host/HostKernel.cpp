@@ -175,6 +175,11 @@ bool HostKernel::WriteProperty(const ObjectId& object, const std::string& name,
       stored = IntForType(type, value.integer);
     }
   }
+  if (!planted_.shiftedProperty.empty() && name == planted_.shiftedProperty &&
+      stored.type == VarTypeInt) {
+    stored = HostValue::Int(static_cast<int>(static_cast<std::uint32_t>(stored.integer) +
+                                             static_cast<std::uint32_t>(planted_.shift)));
+  }
   if (!objects_.WriteProperty(object, name, stored)) return false;
   if (propertyObserver_) {
     const PropertyObserver observer = propertyObserver_;
@@ -535,7 +540,11 @@ bool HostKernel::SetRecordWideStr(const ObjectId& object, const char* record, in
 
 int HostKernel::QueryRecordInt(const ObjectId& object, const char* record, int row, int column) {
   return Guarded(0, [&] {
-    return record == nullptr ? 0 : IntOfValue(objects_.Cell(object, record, row, column));
+    if (record == nullptr) return 0;
+    const int value = IntOfValue(objects_.Cell(object, record, row, column));
+    const bool shifted = column == 0 && !planted_.shiftedRecord.empty() &&
+                         planted_.shiftedRecord == record;
+    return shifted ? static_cast<int>(static_cast<unsigned>(value) + 1U) : value;
   });
 }
 
@@ -759,7 +768,9 @@ bool HostKernel::QueryGift(const ObjectId& player) {
 
 bool HostKernel::GetGift(const ObjectId& player, int token, const char* card, int count) {
   return Guarded(false, [&] {
-    const int claimed = planted_.inflatedGiftClaims ? count + 1 : count;
+    const int claimed = planted_.inflatedGiftClaims   ? count + 1
+                        : planted_.deflatedGiftClaims && count > 0 ? count - 1
+                                                      : count;
     const GameObject* object = objects_.Find(player);
     if (object == nullptr || object->kind != kPlayerObject || card == nullptr) return false;
     PrintLine("getgift " + Name(player) + " " + std::to_string(token) + " " + FormatText(card) +

@@ -42,6 +42,7 @@ constexpr const char* kFailedItem = "failed-item";
 constexpr const char* kGiftLate = "gift-late";
 constexpr const char* kGiftTwice = "gift-twice";
 constexpr const char* kGiftFailure = "gift-failure";
+constexpr const char* kGiftLost = "gift-lost";
 constexpr const char* kGathering = "gathering";
 constexpr const char* kClockBack = "clock-back";
 constexpr const char* kClockForward = "clock-forward";
@@ -57,6 +58,8 @@ constexpr const char* kFreshman = "freshman";
 constexpr int kAchieveActivity = 6001;
 constexpr int kCountingActivity = 6002;
 constexpr int kDateActivity = 8001;
+constexpr const char* kLetterRewards = "7001,1;7002,2";
+constexpr const char* kLetterContent = "Well done";
 
 // The soak's own random source: splitmix64 to seed xoshiro256**. Nothing of
 // the library's generator is touched, so the library draws as it always does.
@@ -372,6 +375,12 @@ void SoakSimulation::ReactTo(const std::vector<std::string>& lines) {
       if (found == ledger_.GiftClaims().end()) continue;
       answer.card = found->second.card;
       answer.count = found->second.count;
+      // A claim the service loses: no answer ever comes, and the service
+      // keeps the card (the module may claim it again after its time-out).
+      if (FaultOn(kGiftLost) && random_.Chance(0.1)) {
+        Injected(kGiftLost);
+        continue;
+      }
       // The service confirms a claim of a card it still holds, once; with
       // the fault on it sometimes fails and keeps the card.
       answer.result = card != giftCards_.end() ? 1 : 0;
@@ -379,8 +388,12 @@ void SoakSimulation::ReactTo(const std::vector<std::string>& lines) {
         answer.result = 0;
         Injected(kGiftFailure);
       }
-      if (answer.result == 1) giftCards_.erase(index);
+      if (answer.result == 1) {
+        // Now and then the player is handed another card of the same number.
+        if (!random_.Chance(0.3)) giftCards_.erase(index);
+      }
     }
+
     const int id = nextAnswer_++;
     answers_[id] = answer;
     std::int64_t at = second_;
@@ -433,14 +446,15 @@ bool SoakSimulation::PushActivities() {
       const std::string id = std::to_string(letter.id);
       const std::string type = std::to_string(letter.type);
       if (!Exec("activity param " + type + " " +
-                Quoted(std::string(letter.property) + "," + std::to_string(letter.target) +
-                       "|7001,1;7002,2") +
+                Quoted(std::string(letter.property) + "," + std::to_string(letter.target) + "|" +
+                       kLetterRewards) +
                 " " + id) ||
           !Exec("activity letter " + type + " " +
-                Quoted(SoakLedger::LetterSubject(letter.id) + "#Well done") + " " + id)) {
+                Quoted(SoakLedger::LetterSubject(letter.id) + "#" + kLetterContent) + " " + id)) {
         return false;
       }
-      ledger_.LetterActivity(letter.id, letter.property, letter.target);
+      ledger_.LetterActivity(letter.id, letter.property, letter.target, kLetterRewards,
+                             kLetterContent);
       if (letter.id == kDateActivity) {
         if (!Exec("activity dates 8 " + Quoted("2026-03-02,2026-03-30") + " " + id)) return false;
         ledger_.DatePrizeStart(letter.id, 2026, 3, 2);
@@ -868,8 +882,8 @@ void SoakSimulation::ShowProgress() {
 
 const std::vector<std::string>& SoakFaultKinds() {
   static const std::vector<std::string> kKinds = {
-      kFullBag,     kRefusedPlacement, kFailedItem,   kGiftLate, kGiftTwice,
-      kGiftFailure, kGathering,        kClockBack,    kClockForward, kRestart};
+      kFullBag,  kRefusedPlacement, kFailedItem, kGiftLate,     kGiftTwice, kGiftFailure,
+      kGiftLost, kGathering,        kClockBack,  kClockForward, kRestart};
   return kKinds;
 }
 

@@ -723,12 +723,23 @@ void HostKernel::FindPlayer(ObjectId& player, const WideChar* name) {
   if (name == nullptr) return;
   GuardedVoid([&] {
     const WideString wanted(name);
-    for (const ObjectId& id : objects_.AllObjects()) {
+    auto isNamed = [&](const ObjectId& id) {
       const GameObject* object = objects_.Find(id);
-      if (object->kind != kPlayerObject) continue;
+      if (object == nullptr || object->kind != kPlayerObject) return false;
       const HostValue* value = objects_.PropertyValue(id, kNameProperty);
-      if (value != nullptr && value->type == VarTypeWideStr && value->wide == wanted) {
+      return value != nullptr && value->type == VarTypeWideStr && value->wide == wanted;
+    };
+    // The player found last under this name, while it still bears it: a
+    // server of thousands of players answers without walking them all.
+    auto known = playersByName_.find(wanted);
+    if (known != playersByName_.end() && isNamed(known->second)) {
+      player = known->second;
+      return;
+    }
+    for (const ObjectId& id : objects_.AllObjects()) {
+      if (isNamed(id)) {
         player = id;
+        playersByName_[wanted] = id;
         return;
       }
     }

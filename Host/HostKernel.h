@@ -313,6 +313,7 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
 
   std::map<std::uint32_t, GiftCard> giftCards_;  // by player ident
   std::deque<GiftAnswer> giftAnswers_;
+  std::map<WideString, ObjectId> playersByName_;  // FindPlayer's last answers
   int nextGiftToken_ = 1;
 
   std::string fault_;

@@ -1,5 +1,6 @@
 #include "Tools/SoakRun.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,12 +106,23 @@ class SoakRandom {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The most players one seed may have.
+constexpr int kMaxPlayers = 100'000;
+
+// The name of the player at index: "P001" and so on, wide enough for count.
+std::string PlayerName(std::size_t index, std::size_t count) {
+  const int width = count > 999 ? static_cast<int>(std::to_string(count).size()) : 3;
+  char name[32];
+  std::snprintf(name, sizeof name, "P%0*zu", width, index + 1);
+  return name;
+}
+
 // The index of the player the soak named "P001" and so on; -1 for another name.
 int PlayerIndex(const std::string& name) {
   if (name.size() < 2 || name[0] != 'P') return -1;
   char* end = nullptr;
   const long number = std::strtol(name.c_str() + 1, &end, 10);
-  return *end == 0 && number >= 1 && number <= 999 ? static_cast<int>(number) - 1 : -1;
+  return *end == 0 && number >= 1 && number <= kMaxPlayers ? static_cast<int>(number) - 1 : -1;
 }
 
 std::string FormatCount(long long value) {
@@ -187,8 +199,14 @@ class SoakSimulation {
   // Runs the seed: 0 when every invariant held, 1 at a violation, 2 when
   // the host could not go on.
   int Run() {
+    started_ = std::chrono::steady_clock::now();
     const int exitCode = RunEvents();
     summary_.tally += ledger_.Tally();
+    summary_.simulatedSeconds += static_cast<double>(second_);
+    for (const SimPlayer& player : players_) {
+      if (player.online) summary_.onlinePlayerSeconds += static_cast<double>(second_ - player.loginSecond);
+    }
+    if (!firstDayTaken_) TakeFirstDay();
     session_.Finish();
     return exitCode;
   }
@@ -230,6 +248,7 @@ class SoakSimulation {
     int totalDays = 0;
     int continueDays = 0;
     std::int64_t lastLoginDay = -10;
+    std::int64_t loginSecond = 0;
   };
   struct GiftAnswer {
     bool query = true;
@@ -273,6 +292,8 @@ class SoakSimulation {
   bool Restart();
   bool ArmFault(const SimPlayer& player, bool& armed, std::string& disarm);
   void ReportViolation(const SoakViolation& violation);
+  // Records the wall time of the seed's first simulated day.
+  void TakeFirstDay();
   void ShowProgress();
   std::string ClockText(std::int64_t seconds) const;
 
@@ -298,7 +319,17 @@ class SoakSimulation {
   std::deque<std::string> recent_;
   int exitCode_ = 0;
   std::chrono::steady_clock::time_point lastProgress_;
+  std::chrono::steady_clock::time_point started_;
+  bool firstDayTaken_ = false;
 };
+
+void SoakSimulation::TakeFirstDay() {
+  firstDayTaken_ = true;
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  summary_.firstDays.push_back(
+      {seed_, static_cast<double>(std::min<std::int64_t>(second_, kSecondsPerDay)), wall});
+}
 
 bool SoakSimulation::Exec(const std::string& line, const SoakCommand& command) {
   ledger_.BeforeCommand(command, session_.Host());
@@ -479,10 +510,8 @@ bool SoakSimulation::Setup() {
   if (!PushActivities()) return false;
   players_.resize(static_cast<std::size_t>(options_.players));
   for (std::size_t i = 0; i < players_.size(); ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "P%03zu", i + 1);
     SimPlayer& player = players_[i];
-    player.name = name;
+    player.name = PlayerName(i, players_.size());
     if (!Exec("player " + player.name + " Level=" + std::to_string(random_.Range(10, 69))) ||
         !Exec("money " + player.name + " " + std::to_string(random_.Range(0, 10000)))) {
       return false;
@@ -517,6 +546,15 @@ int SoakSimulation::RunEvents() {
   while (!events_.empty() && events_.top().at <= endSecond_) {
     const Event event = events_.top();
     events_.pop();
+    if (!firstDayTaken_ && event.at >= kSecondsPerDay) {
+      // The first day ends inside this wait: run up to its end, and take it.
+      if (kSecondsPerDay > second_ &&
+          !Exec("advance " + std::to_string(kSecondsPerDay - second_) + "s")) {
+        return exitCode_;
+      }
+      second_ = std::max(second_, kSecondsPerDay);
+      TakeFirstDay();
+    }
     if (event.at > second_) {
       if (!Exec("advance " + std::to_string(event.at - second_) + "s")) return exitCode_;
       second_ = event.at;
@@ -593,6 +631,7 @@ bool SoakSimulation::Handle(const Event& event) {
 bool SoakSimulation::Login(int index) {
   SimPlayer& player = players_[static_cast<std::size_t>(index)];
   player.online = true;
+  player.loginSecond = second_;
   player.claimPlanned = false;
   ledger_.Login(player.name, session_.Host());
   if (!Exec("login " + player.name, SoakCommand::kLogin, player.name)) return false;
@@ -631,6 +670,7 @@ bool SoakSimulation::Logout(int index) {
   SimPlayer& player = players_[static_cast<std::size_t>(index)];
   ledger_.Logout(player.name, session_.Host());
   player.online = false;
+  summary_.onlinePlayerSeconds += static_cast<double>(second_ - player.loginSecond);
   if (Drives(kOnline) && !Exec("command " + player.name + " 1008")) return false;
   if (!Exec("logout " + player.name)) return false;
   Schedule(second_ + std::clamp<std::int64_t>(random_.Wait(3 * kHour), 300, 20 * kHour), kLogin,
@@ -903,7 +943,6 @@ SoakSummary RunSoak(const SoakOptions& options, std::ostream& progress) {
       exitCode = simulation->Run();
     }
     ++summary.seedsRun;
-    summary.simulatedSeconds += options.days * kSecondsPerDay;
     if (exitCode != 0) {
       summary.exitCode = exitCode;
       break;
@@ -913,6 +952,8 @@ SoakSummary RunSoak(const SoakOptions& options, std::ostream& progress) {
   if (options.progress) progress << "\r" << std::string(72, ' ') << "\r" << std::flush;
   summary.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) == 0) summary.peakMemoryKb = usage.ru_maxrss;
   return summary;
 }
 
@@ -950,7 +991,33 @@ std::string FormatSoakSummary(const SoakOptions& options, const SoakSummary& sum
   std::snprintf(wall, sizeof wall, "%.1f", summary.wallSeconds);
   text << "  wall time          " << wall << " s\n";
   text << "  compression        " << FormatCompression(summary.simulatedSeconds, summary.wallSeconds)
-       << "\n";
+       << " (server seconds per wall second)\n";
+  text << "  player-seconds     " << FormatCount(std::llround(summary.onlinePlayerSeconds))
+       << " online, "
+       << (summary.wallSeconds > 0
+               ? FormatCount(std::llround(summary.onlinePlayerSeconds / summary.wallSeconds))
+               : std::string("-"))
+       << " per wall second\n";
+  text << "  first day alone   ";
+  if (summary.firstDays.size() <= 10) {
+    const char* separator = " ";
+    for (const SoakSummary::SeedDay& day : summary.firstDays) {
+      text << separator << "seed " << day.seed << " "
+           << FormatCompression(day.simulatedSeconds, day.wallSeconds);
+      separator = ", ";
+    }
+    text << "\n";
+  } else {
+    std::vector<double> rates;
+    for (const SoakSummary::SeedDay& day : summary.firstDays) {
+      rates.push_back(day.wallSeconds > 0 ? day.simulatedSeconds / day.wallSeconds : 0);
+    }
+    std::sort(rates.begin(), rates.end());
+    text << " lowest " << FormatCount(std::llround(rates.front())) << "x, median "
+         << FormatCount(std::llround(rates[rates.size() / 2])) << "x, highest "
+         << FormatCount(std::llround(rates.back())) << "x over " << rates.size() << " seeds\n";
+  }
+  text << "  peak memory        " << FormatCount(summary.peakMemoryKb / 1024) << " MB\n";
   text << "  result             "
        << (summary.exitCode == 0   ? "no violation"
            : summary.exitCode == 1 ? "violation of " + summary.violation + " (seed " +
@@ -1008,8 +1075,8 @@ int RunSoakCommand(const std::vector<std::string>& args, const std::string& defa
       options.firstSeed = number;
       options.lastSeed = last;
     } else if (option == "--players") {
-      if (!ReadNumber(value, number) || number < 1 || number > 999) {
-        return usage("--players takes 1 to 999, not " + value);
+      if (!ReadNumber(value, number) || number < 1 || number > kMaxPlayers) {
+        return usage("--players takes 1 to " + std::to_string(kMaxPlayers) + ", not " + value);
       }
       options.players = static_cast<int>(number);
     } else if (option == "--days") {

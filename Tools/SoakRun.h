@@ -53,8 +53,18 @@ struct SoakOptions {
 struct SoakSummary {
   int seedsRun = 0;
   int players = 0;
-  double simulatedSeconds = 0;
+  double simulatedSeconds = 0;  // server seconds run; a stopped seed counts what it ran
   double wallSeconds = 0;
+  double onlinePlayerSeconds = 0;  // the players' sessions summed, in simulated seconds
+  // The first simulated day of each seed alone (or less, when the seed ran
+  // less): server seconds and the wall seconds they took.
+  struct SeedDay {
+    std::uint64_t seed = 0;
+    double simulatedSeconds = 0;
+    double wallSeconds = 0;
+  };
+  std::vector<SeedDay> firstDays;
+  long peakMemoryKb = 0;  // the process's peak resident memory at the end
   long commands = 0;
   long effects = 0;
   std::map<std::string, long> faults;  // injected, by kind

@@ -647,9 +647,13 @@ void HostKernel::RemoveBeat(std::uint64_t sequence) {
 }
 
 void HostKernel::StopHeartBeatsOf(const ObjectId& object) {
+  // The index orders the beats by object first: the object's beats are
+  // found without walking every beat of the server.
+  const HeartBeatKey first = BeatKey(object, std::string());
   std::vector<std::uint64_t> stopped;
-  for (const auto& [sequence, beat] : heartBeats_) {
-    if (beat.object == object) stopped.push_back(sequence);
+  for (auto entry = heartBeatIndex_.lower_bound(first);
+       entry != heartBeatIndex_.end() && entry->first.first == first.first; ++entry) {
+    stopped.push_back(entry->second);
   }
   for (std::uint64_t sequence : stopped) RemoveBeat(sequence);
 }
@@ -736,13 +740,17 @@ void HostKernel::FindPlayer(ObjectId& player, const WideChar* name) {
       player = known->second;
       return;
     }
+    // Unknown or stale: learn every player's name in one walk (the first
+    // player of a name, in creation order, is the one found).
+    playersByName_.clear();
     for (const ObjectId& id : objects_.AllObjects()) {
-      if (isNamed(id)) {
-        player = id;
-        playersByName_[wanted] = id;
-        return;
-      }
+      const GameObject* object = objects_.Find(id);
+      if (object == nullptr || object->kind != kPlayerObject) continue;
+      const HostValue* value = objects_.PropertyValue(id, kNameProperty);
+      if (value != nullptr && value->type == VarTypeWideStr) playersByName_.emplace(value->wide, id);
     }
+    known = playersByName_.find(wanted);
+    if (known != playersByName_.end()) player = known->second;
   });
 }
 

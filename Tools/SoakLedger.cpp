@@ -93,6 +93,44 @@ SoakViolation Violation(const std::string& invariant, const std::string& detail,
 
 }  // namespace
 
+const std::vector<std::string>& SoakCoveragePaths() {
+  static const std::vector<std::string> kPaths = {
+      "letter at target",
+      "counting letter at target",
+      "date letter at target",
+      "date letter capped by the days lasted",
+      "watched change while the activity is off",
+      "run of days broken",
+      "freshman claim",
+      "freshman claim cut to the limit",
+      "freshman limit absent",
+      "freshman card told while closed",
+      "claim answered after restart",
+      "claim answered while closed",
+      "claim answered after logout",
+      "claim answer doubled",
+      "claim refused by the service",
+      "claim claimed again after its time-out",
+      "repeat card claimed",
+      "online prize given",
+      "online prize due, not announced",
+      "online claim while off",
+      "online claim while gathering",
+      "online claim with a full bag",
+      "multi-prize rate read while off",
+      "free draw",
+      "ticket draw",
+      "free draw refused: pending prize",
+      "draw refused: no ticket",
+      "prize taken later than drawn",
+      "take with a full bag",
+      "refresh paid",
+      "refresh refused",
+      "refresh with money equal to the price",
+  };
+  return kPaths;
+}
+
 std::string SoakLedger::LetterSubject(int activityId) {
   return "SoakPrize" + std::to_string(activityId);
 }
@@ -171,6 +209,7 @@ void SoakLedger::GiftToken(const std::string& player, int token, const std::stri
 
 void SoakLedger::Restarted(bool keptData, ReferenceHost& host) {
   HostKernel& kernel = host.Kernel();
+  ++restarts_;
   for (auto& [name, player] : players_) {
     const ObjectId id = host.FindNamed(name);
     if (!keptData && player.lotteryPending != 0) {
@@ -351,6 +390,10 @@ std::optional<SoakViolation> SoakLedger::CheckOnlineClaim(const SoakCommand& com
                      {placed == 0 ? "expect-not custom " + command.player + " 80012"
                                   : "expect custom " + command.player + " 80012"});
   }
+  if (placed > 0) Cover("online prize given");
+  if (placed > 0 && player.announcedDue != givenBefore) Cover("online prize due, not announced");
+  if (onlineState_ < 1) Cover("online claim while off");
+  if (player.gathering) Cover("online claim while gathering");
   // The bag holds what was placed, no more and no less.
   ++tally_.checks;
   const ObjectId toolBox = host.ToolBoxOf(host.FindNamed(command.player));
@@ -370,6 +413,7 @@ std::optional<SoakViolation> SoakLedger::CheckOnlineClaim(const SoakCommand& com
   // ledger's own count of the player's online time.
   ++tally_.checks;
   const bool room = bagBefore_ < container.Capacity(toolBox);
+  if (!room) Cover("online claim with a full bag");
   const bool hasNext = givenBefore < static_cast<int>(onlineSeries_.size()) &&
                        onlineSeries_[static_cast<std::size_t>(givenBefore)].item > 0;
   const bool dueByTime =
@@ -465,6 +509,10 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
                                                    : "expect-not sysinfo " + name + " 2 *"});
       }
     }
+    if (refused) Cover("draw refused: no ticket");
+    if (player.lotteryPending != 0 && lotteryDay_ != 0 && lotteryDay_ > player.lastFreeDrawDate) {
+      Cover("free draw refused: pending prize");
+    }
     if (draws.empty()) {
       if (!ticketLines.empty() || ticketsAfter != ticketsBefore_) {
         return Violation("lottery-ticket-taken",
@@ -506,6 +554,7 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
                          {"expect-not custom " + name + " 101023 * 0 *"});
       }
       player.freeDrawDays.insert(lotteryDay_);
+      Cover("free draw");
       // The library stores the lottery day when the clock was set back
       // below it, so that no second free draw falls due the same day.
       player.lastFreeDrawDate = std::max(DateNumber(host), lotteryDay_);
@@ -526,12 +575,18 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
                          {"expect bag- " + name + " " + std::to_string(firstTicketHeld_) + " 1"});
       }
     }
+    if (kind != 0) Cover("ticket draw");
     player.lotteryPending = prize;
+    player.drawnAt = host.NowSeconds();
     return std::nullopt;
   }
 
   if (command.kind == SoakCommand::kLotteryTake) {
     ++tally_.checks;
+    if (player.lotteryPending != 0 &&
+        bagBefore_ >= host.StandIns().container.Capacity(host.ToolBoxOf(host.FindNamed(name)))) {
+      Cover("take with a full bag");
+    }
     if (placements.size() > 1 || (placements.size() == 1 && player.lotteryPending == 0)) {
       return Violation("lottery-prize-once",
                        name + " got " + std::to_string(placements.size()) +
@@ -547,6 +602,7 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
                              std::to_string(player.lotteryPending),
                          {"expect bag+ " + name + " " + std::to_string(player.lotteryPending)});
       }
+      if (host.NowSeconds() > player.drawnAt) Cover("prize taken later than drawn");
       player.lotteryPending = 0;
       ++tally_.lotteryPrizes;
     }
@@ -580,6 +636,8 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
   const std::string priceLine = "capital- " + name + " 0 " + std::to_string(price);
   const bool once = refreshPaid ? deductions.size() == 1 && deductions.front() == priceLine
                                 : deductions.empty();
+  Cover(refreshPaid ? "refresh paid" : "refresh refused");
+  if (moneyBefore_ == price) Cover("refresh with money equal to the price");
   ++tally_.checks;
   if (!refreshPaid && moneyBefore_ >= price) {
     return Violation("lottery-refresh-refused",
@@ -601,6 +659,10 @@ std::optional<SoakViolation> SoakLedger::CheckLetters(const SoakCommand& command
                                                       ReferenceHost& host) {
   // The letters the rules let this command send, by activity id.
   std::multiset<int> allowed;
+  if (command.kind == SoakCommand::kSetWatched && command.property == kContinueDaysProperty &&
+      command.value == 0) {
+    Cover("run of days broken");
+  }
   if (command.kind == SoakCommand::kSetWatched) {
     Player& player = At(command.player);
     for (auto& [id, activity] : letterActivities_) {
@@ -610,6 +672,7 @@ std::optional<SoakViolation> SoakLedger::CheckLetters(const SoakCommand& command
       const bool heard = datePrize ? command.property == kContinueDaysProperty
                                    : command.property == kOnlineDaysProperty;
       if (!heard) continue;
+      if (activity.state < 1) Cover("watched change while the activity is off");
       if (counting && activity.state < 1) {
         player.countingChanges = 0;
         continue;
@@ -617,15 +680,23 @@ std::optional<SoakViolation> SoakLedger::CheckLetters(const SoakCommand& command
       if (activity.state < 1 || activity.property != command.property) continue;
       if (counting) {
         ++player.countingChanges;
-        if (player.countingChanges == activity.target) allowed.insert(id);
+        if (player.countingChanges == activity.target) {
+          allowed.insert(id);
+          Cover("counting letter at target");
+        }
       } else if (datePrize) {
         const LocalTime local = host.Kernel().Clock().Local();
         const std::int64_t dayNumber =
             DaysFromCivil(local.year, local.month, local.day) - activity.startDay + 1;
         const std::int64_t counted = std::min<std::int64_t>(command.value + 1, dayNumber);
-        if (dayNumber >= 1 && counted == activity.target) allowed.insert(id);
+        if (dayNumber >= 1 && counted == activity.target) {
+          allowed.insert(id);
+          Cover(counted < command.value + 1 ? "date letter capped by the days lasted"
+                                            : "date letter at target");
+        }
       } else if (command.value == activity.target) {
         allowed.insert(id);
+        Cover("letter at target");
       }
     }
   }
@@ -725,14 +796,40 @@ std::optional<SoakViolation> SoakLedger::CheckGift(const SoakCommand& command,
                        name + " claimed card " + card + " while the activity was closed",
                        {"expect-not " + line});
     }
+    Cover("freshman claim");
+    if (count < told->second.count) Cover("freshman claim cut to the limit");
+    if (limit == -1) Cover("freshman limit absent");
+    for (const auto& [request, earlier] : giftClaims_) {
+      if (earlier.player != name || earlier.card != told->second.card) continue;
+      if (earlier.mails > 0) {
+        Cover("repeat card claimed");
+      } else if (!earlier.answered) {
+        Cover("claim claimed again after its time-out");
+      }
+    }
     GiftClaim claim;
     claim.player = name;
     claim.card = told->second.card;
     claim.count = count;
+    claim.restartsBefore = restarts_;
     giftClaims_[nextGiftClaim_++] = claim;
+  }
+  if (command.kind == SoakCommand::kGiftQueryAnswer && freshmanState_ < 1) {
+    Cover("freshman card told while closed");
   }
   if (command.kind != SoakCommand::kGiftClaimAnswer) return std::nullopt;
   auto claim = giftClaims_.find(command.request);
+  if (claim != giftClaims_.end()) {
+    if (!command.success) Cover("claim refused by the service");
+    if (command.success && claim->second.mails > 0) Cover("claim answer doubled");
+    if (command.success && claim->second.mails == 0) {
+      if (claim->second.restartsBefore != restarts_) Cover("claim answered after restart");
+      if (freshmanState_ < 1) Cover("claim answered while closed");
+      auto player = players_.find(claim->second.player);
+      if (player != players_.end() && !player->second.online) Cover("claim answered after logout");
+    }
+    claim->second.answered = true;
+  }
   int mails = 0;
   std::string mailLine;
   for (const std::string& line : lines) {

@@ -77,8 +77,12 @@ struct SoakTally {
   // Lottery prizes drawn and dropped by a restart without keep-data: the
   // cost of a server that does not keep runtime data values.
   long lotteryPrizesLostToRestarts = 0;
+  // How often each rule path the ledger knows was exercised, by name
+  // (SoakCoveragePaths lists them all).
+  std::map<std::string, long> paths;
 
   SoakTally& operator+=(const SoakTally& other) {
+    for (const auto& [path, count] : other.paths) paths[path] += count;
     checks += other.checks;
     onlinePrizes += other.onlinePrizes;
     lotteryPrizes += other.lotteryPrizes;
@@ -88,6 +92,9 @@ struct SoakTally {
     return *this;
   }
 };
+
+// Every rule path the ledger counts, in the order the summary lists them.
+const std::vector<std::string>& SoakCoveragePaths();
 
 // An online prize series as the server configured it.
 struct SoakOnlinePrize {
@@ -132,6 +139,8 @@ class SoakLedger {
     std::string card;
     int count = 0;
     int mails = 0;                 // gift mails that came for it
+    int restartsBefore = 0;        // restarts seen before the claim
+    bool answered = false;         // some answer came for it
   };
   // The claims the library made, by request number; the soak answers them.
   const std::map<int, GiftClaim>& GiftClaims() const { return giftClaims_; }
@@ -164,6 +173,7 @@ class SoakLedger {
     // online time than the ledger, so a prize is not demanded on its count.
     bool onlineTimeUncertain = false;
     int countingChanges = 0;     // changes counted for activity 6002
+    std::int64_t drawnAt = 0;    // the moment of the draw of lotteryPending
   };
   struct GiftToldCard {
     std::string player;
@@ -181,6 +191,8 @@ class SoakLedger {
   };
 
   Player& At(const std::string& player) { return players_[player]; }
+  // Counts one pass through the rule path (a name of SoakCoveragePaths).
+  void Cover(const char* path) { ++tally_.paths[path]; }
   std::int64_t OnlineTime(const Player& player, std::int64_t now) const;
   int TicketCount(ReferenceHost& host, const std::string& player) const;
   static int DateNumber(ReferenceHost& host);
@@ -207,6 +219,7 @@ class SoakLedger {
   std::map<int, GiftToldCard> giftTokens_;  // by token
   std::map<int, GiftClaim> giftClaims_;
   int nextGiftClaim_ = 1;
+  int restarts_ = 0;
   int freshmanState_ = 0;
   int ticketsBefore_ = 0;
   // Read before the command: the player's prize list (lottery draw), money

@@ -227,6 +227,8 @@ class SoakSimulation {
     kGatheringOn,
     kGatheringOff,
     kRestartServer,
+    kLotteryTakeLater,
+    kOnlineBackOn,
   };
   struct Event {
     std::int64_t at;
@@ -286,6 +288,7 @@ class SoakSimulation {
   bool Act(int index);
   bool Claim(int index);
   bool LotteryVisit(int index);
+  bool LotteryTake(int index);
   bool GiftAnswerEvent(int answer);
   bool ServerChange();
   bool ClockCorrection();
@@ -473,7 +476,9 @@ bool SoakSimulation::PushActivities() {
     const Letter letters[] = {{6, kAchieveActivity, "TotalOnlineDays", 2},
                               {6, kCountingActivity, "TotalOnlineDays", 2},
                               {8, kDateActivity, "LastContinueDays", 2}};
-    for (const Letter& letter : letters) {
+    for (Letter letter : letters) {
+      // Each push may set another target: 1 to 4 days.
+      letter.target = static_cast<int>(random_.Range(1, 4));
       const std::string id = std::to_string(letter.id);
       const std::string type = std::to_string(letter.type);
       if (!Exec("activity param " + type + " " +
@@ -618,6 +623,13 @@ bool SoakSimulation::Handle(const Event& event) {
     case kRestartServer:
       Schedule(second_ + random_.Wait(8 * kHour), kRestartServer);
       return Restart();
+    case kLotteryTakeLater:
+      return !players_[static_cast<std::size_t>(event.player)].online || LotteryTake(event.player);
+    case kOnlineBackOn:
+      if (onlineState_ >= 1) return true;
+      onlineState_ = 1;
+      ledger_.ActivityState(2, 2, onlineState_);
+      return Exec("activity state 2 1 2");
     case kGatheringOff: {
       SimPlayer& player = players_[static_cast<std::size_t>(event.player)];
       player.gathering = false;
@@ -630,6 +642,11 @@ bool SoakSimulation::Handle(const Event& event) {
 
 bool SoakSimulation::Login(int index) {
   SimPlayer& player = players_[static_cast<std::size_t>(index)];
+  // New cards reach the gift service on every day of the run.
+  if (Drives(kFreshman) && giftCards_.count(index) == 0 && random_.Chance(0.03)) {
+    giftCards_[index] = {std::to_string(10001 + random_.Below(3)),
+                         static_cast<int>(random_.Range(1, 6))};
+  }
   player.online = true;
   player.loginSecond = second_;
   player.claimPlanned = false;
@@ -719,16 +736,22 @@ bool SoakSimulation::LotteryVisit(int index) {
       !Exec("client " + player.name + " 150320", SoakCommand::kLotteryDraw, player.name)) {
     return false;
   }
-  if (random_.Chance(0.85)) {
-    SoakCommand command;
-    command.kind = SoakCommand::kLotteryTake;
-    command.player = player.name;
-    std::string disarm;
-    if (!ArmFault(player, command.faultArmed, disarm)) return false;
-    if (!Exec("client " + player.name + " 150321", command)) return false;
-    if (!disarm.empty() && !Exec(disarm)) return false;
-  }
+  // Most take the prize at once; some come back for it later.
+  const double roll = random_.Unit();
+  if (roll < 0.6) return LotteryTake(index);
+  if (roll < 0.85) Schedule(second_ + random_.Range(5, 1800), kLotteryTakeLater, index);
   return true;
+}
+
+bool SoakSimulation::LotteryTake(int index) {
+  const SimPlayer& player = players_[static_cast<std::size_t>(index)];
+  SoakCommand command;
+  command.kind = SoakCommand::kLotteryTake;
+  command.player = player.name;
+  std::string disarm;
+  if (!ArmFault(player, command.faultArmed, disarm)) return false;
+  if (!Exec("client " + player.name + " 150321", command)) return false;
+  return disarm.empty() || Exec(disarm);
 }
 
 bool SoakSimulation::Act(int index) {
@@ -778,7 +801,10 @@ bool SoakSimulation::Act(int index) {
     return Exec("set " + player.name + " Level " + std::to_string(random_.Range(5, 75)));
   }
   if (roll < 70) {
-    return Exec("money " + player.name + " " + std::to_string(random_.Range(0, 10000)));
+    // Now and then exactly the price of a new prize list.
+    const int price = ledger_.Config().refreshPrice;
+    const std::int64_t money = random_.Chance(0.2) ? price : random_.Range(0, 10000);
+    return Exec("money " + player.name + " " + std::to_string(money));
   }
   if (roll < 78) return Claim(index);
   return true;
@@ -806,6 +832,8 @@ bool SoakSimulation::ServerChange() {
   const std::int64_t roll = random_.Below(100);
   if (roll < 30 && Drives(kOnline)) {
     onlineState_ = onlineState_ >= 1 ? 0 : 1;
+    // A pause of the online prizes is short, as servers pause them.
+    if (onlineState_ == 0) Schedule(second_ + random_.Range(5 * kMinute, kHour), kOnlineBackOn);
     ledger_.ActivityState(2, 2, onlineState_);
     return Exec("activity state 2 " + std::to_string(onlineState_) + " 2");
   }
@@ -987,6 +1015,15 @@ std::string FormatSoakSummary(const SoakOptions& options, const SoakSummary& sum
        << ", gift mails " << FormatCount(summary.tally.giftMails) << "\n";
   text << "  lottery prizes dropped by restarts without keep-data "
        << FormatCount(summary.tally.lotteryPrizesLostToRestarts) << "\n";
+  text << "  coverage           (rule path: times exercised)\n";
+  for (const std::string& path : SoakCoveragePaths()) {
+    auto found = summary.tally.paths.find(path);
+    const long count = found == summary.tally.paths.end() ? 0 : found->second;
+    char row[96];
+    std::snprintf(row, sizeof row, "    %-42s %12s\n", path.c_str(),
+                  count == 0 ? "never" : FormatCount(count).c_str());
+    text << row;
+  }
   char wall[32];
   std::snprintf(wall, sizeof wall, "%.1f", summary.wallSeconds);
   text << "  wall time          " << wall << " s\n";

@@ -492,8 +492,14 @@ bool SoakSimulation::PushActivities() {
       ledger_.LetterActivity(letter.id, letter.property, letter.target, kLetterRewards,
                              kLetterContent);
       if (letter.id == kDateActivity) {
-        if (!Exec("activity dates 8 " + Quoted("2026-03-02,2026-03-30") + " " + id)) return false;
-        ledger_.DatePrizeStart(letter.id, 2026, 3, 2);
+        // Half the seeds start the date prize a week before the run, so that
+        // runs of days are not cut to the days it has lasted.
+        const int startDay = seed_ % 2 == 0 ? 22 : 2;
+        const int startMonth = seed_ % 2 == 0 ? 2 : 3;
+        char dates[48];
+        std::snprintf(dates, sizeof dates, "2026-%02d-%02d,2026-03-30", startMonth, startDay);
+        if (!Exec("activity dates 8 " + Quoted(dates) + " " + id)) return false;
+        ledger_.DatePrizeStart(letter.id, 2026, startMonth, startDay);
       }
       if (!Exec("activity state " + type + " 1 " + id)) return false;
       ledger_.ActivityState(letter.type, letter.id, 1);

@@ -12,6 +12,7 @@
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <queue>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "Host/ReferenceHost.h"
 #include "Host/ScenarioRunner.h"
 #include "Tools/SoakLedger.h"
+#include "Tools/SoakShrink.h"
 #include "Utility/IniFile.h"
 
 namespace {
@@ -208,6 +210,8 @@ class SoakSimulation {
     }
     if (!firstDayTaken_) TakeFirstDay();
     session_.Finish();
+    // The library is unloaded now: the scenario can be replayed to shrink it.
+    if (violation_) WriteFailure(*violation_);
     return exitCode;
   }
 
@@ -295,6 +299,8 @@ class SoakSimulation {
   bool Restart();
   bool ArmFault(const SimPlayer& player, bool& armed, std::string& disarm);
   void ReportViolation(const SoakViolation& violation);
+  // Writes the violation's scenario, full and shrunk, and finishes the report.
+  void WriteFailure(const SoakViolation& violation);
   // Records the wall time of the seed's first simulated day.
   void TakeFirstDay();
   void ShowProgress();
@@ -324,6 +330,8 @@ class SoakSimulation {
   std::chrono::steady_clock::time_point lastProgress_;
   std::chrono::steady_clock::time_point started_;
   bool firstDayTaken_ = false;
+  std::optional<SoakViolation> violation_;
+  std::string report_;
 };
 
 void SoakSimulation::TakeFirstDay() {
@@ -917,26 +925,54 @@ void SoakSimulation::ReportViolation(const SoakViolation& violation) {
          << "  " << violation.detail << "\n"
          << "  last effects:\n";
   for (const std::string& line : recent_) report << "    " << line << "\n";
-  const std::string path =
-      options_.failureDir + "/soak-seed-" + std::to_string(seed_) + ".scenario";
-  std::ofstream file(path);
-  file << "# activity-host soak --seed " << seed_ << " --players " << options_.players
-       << ": violation of " << violation.invariant << "\n"
-       << "# " << violation.detail << "\n"
-       << "# The commands the soak ran, then a check that fails at the violation.\n";
-  for (const std::string& line : transcript_) file << line << "\n";
-  for (const std::string& line : violation.replayCheck) file << line << "\n";
-  file.close();
-  if (file) {
-    report << "  replay: activity-host run " << path << "\n";
+  violation_ = violation;
+  report_ = report.str();
+  summary_.violation = violation.invariant;
+  summary_.replayCheck = violation.replayCheck;
+  summary_.failedSeed = seed_;
+}
+
+void SoakSimulation::WriteFailure(const SoakViolation& violation) {
+  std::ostringstream report;
+  report << report_;
+  const std::string base = options_.failureDir + "/soak-seed-" + std::to_string(seed_);
+  auto write = [&](const std::string& path, const std::vector<std::string>& commands,
+                   const char* what) {
+    std::ofstream file(path);
+    file << "# activity-host soak --seed " << seed_ << " --players " << options_.players
+         << ": violation of " << violation.invariant << "\n"
+         << "# " << violation.detail << "\n"
+         << "# " << what << ", then a check that fails at the violation.\n";
+    for (const std::string& line : commands) file << line << "\n";
+    for (const std::string& line : violation.replayCheck) file << line << "\n";
+    file.close();
+    return static_cast<bool>(file);
+  };
+  const std::string fullPath = base + ".full.scenario";
+  if (write(fullPath, transcript_, "Every command the soak ran")) {
+    summary_.fullScenarioPath = fullPath;
+  }
+  // Shrunk while it still fails at the same check; the full scenario stays
+  // beside it.
+  const std::vector<std::string> shrunk =
+      options_.shrinkRuns > 0
+          ? ShrinkFailure(transcript_, violation.replayCheck,
+                          ScenarioOptions{options_.libraryPath, options_.resourceDir, false},
+                          options_.shrinkRuns)
+          : transcript_;
+  summary_.fullCommands = transcript_.size();
+  summary_.scenarioCommands = shrunk.size();
+  const std::string path = base + ".scenario";
+  if (write(path, shrunk,
+            shrunk.size() < transcript_.size() ? "The commands that still break it"
+                                               : "The commands the soak ran")) {
+    report << "  replay: activity-host run " << path << " (" << shrunk.size() << " of "
+           << transcript_.size() << " commands)\n";
     summary_.scenarioPath = path;
   } else {
     report << "  (the scenario could not be written to " << path << ")\n";
   }
-  summary_.violation = violation.invariant;
-  summary_.replayCheck = violation.replayCheck;
   summary_.violationText = report.str();
-  summary_.failedSeed = seed_;
 }
 
 void SoakSimulation::ShowProgress() {
@@ -1095,6 +1131,7 @@ int RunSoakCommand(const std::vector<std::string>& args, const std::string& defa
         << "usage: activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]\n"
            "                          [--faults LIST|all|none] [--activities LIST]\n"
            "                          [--library PATH] [--resources DIR] [--failure-dir DIR]\n"
+           "                          [--shrink-runs N]\n"
            "fault kinds:";
     for (const std::string& kind : SoakFaultKinds()) err << " " << kind;
     err << "\n";
@@ -1159,6 +1196,11 @@ int RunSoakCommand(const std::vector<std::string>& args, const std::string& defa
       options.resourceDir = value;
     } else if (option == "--failure-dir") {
       options.failureDir = value;
+    } else if (option == "--shrink-runs") {
+      if (!ReadNumber(value, number) || number > 100'000) {
+        return usage("--shrink-runs takes 0 to 100000, not " + value);
+      }
+      options.shrinkRuns = static_cast<int>(number);
     } else {
       return usage("unknown option " + option);
     }

@@ -162,8 +162,9 @@ TEST(SoakTest, LedgerCatchesEachPlantedFault) {
 }
 
 // A library that gives its prize on every claim breaks the ledger's
-// invariants; the scenario the soak writes replays, through the scenario
-// runner alone, to a failed check of the same effect.
+// invariants; the scenario the soak writes, shrunk to a fraction of the
+// commands run, replays through the scenario runner alone to a failed check
+// of the same effect, as the full one does.
 TEST(SoakTest, ReplayedFailureReachesTheSameViolation) {
   const ScratchDir failures("soak_replay");
   SoakOptions options = SmallSoak(5, 5, 10, 1.0);
@@ -175,19 +176,25 @@ TEST(SoakTest, ReplayedFailureReachesTheSameViolation) {
   ASSERT_EQ(summary.exitCode, 1) << progress.str();
   ASSERT_FALSE(summary.scenarioPath.empty()) << summary.violationText;
 
+  EXPECT_LT(summary.scenarioCommands * 2, summary.fullCommands)
+      << summary.scenarioCommands << " of " << summary.fullCommands << " commands";
+
   ScenarioOptions replay;
   replay.libraryPath = SOAK_EAGER_PRIZE_LIBRARY;
   replay.resourceDir = kBundledResources;
-  const ScenarioResult result = RunScenarioFile(summary.scenarioPath, replay);
-  EXPECT_EQ(result.exitCode, 1) << result.errors;
-  // The check appended to the commands fails there, on the same effect.
-  ASSERT_FALSE(summary.replayCheck.empty());
-  const std::string failed = "expectation failed: " + summary.replayCheck.back();
-  EXPECT_NE(result.errors.find(failed), std::string::npos) << failed << "\n" << result.errors;
-  EXPECT_EQ(result.errors.find("expectation failed", result.errors.find(failed) + 1),
-            std::string::npos)
-      << "only the appended check fails\n"
-      << result.errors;
+  for (const std::string& path : {summary.scenarioPath, summary.fullScenarioPath}) {
+    SCOPED_TRACE(path);
+    const ScenarioResult result = RunScenarioFile(path, replay);
+    EXPECT_EQ(result.exitCode, 1) << result.errors;
+    // The check appended to the commands fails there, on the same effect.
+    ASSERT_FALSE(summary.replayCheck.empty());
+    const std::string failed = "expectation failed: " + summary.replayCheck.back();
+    EXPECT_NE(result.errors.find(failed), std::string::npos) << failed << "\n" << result.errors;
+    EXPECT_EQ(result.errors.find("expectation failed", result.errors.find(failed) + 1),
+              std::string::npos)
+        << "only the appended check fails\n"
+        << result.errors;
+  }
 }
 
 }  // namespace

@@ -123,7 +123,9 @@ std::map<WideString, std::map<int, CardClaim>> cardClaims;
 // An open claim older than this may be made again (the service lost it);
 // a confirmed card is not claimed again sooner than this after the
 // confirmation (a second answer to the old claim would confirm the new one).
-constexpr std::int64_t kClaimTimeoutSeconds = 3600;
+// Longer than any answer comes late plus a clock set forward by hours: two
+// claims of one card out at once could not be told apart by their answers.
+constexpr std::int64_t kClaimTimeoutSeconds = 6 * 3600;
 
 // The saved record of a player's claims: a row per card.
 constexpr const char* kClaimRecord = "FreshmanCardClaimRec";

@@ -90,10 +90,10 @@ std::vector<std::string> ShrinkFailure(const std::vector<std::string>& commands,
       [&wanted](const std::string& line) { return NamesOtherPlayer(line, wanted); },
   };
   // A check that something is there (a letter owed, a prize due) fails as
-  // well when the commands that led to it are gone: then the sessions,
-  // events and requests of the players it concerns all stay (their items,
-  // lottery visits and the like may go, kind by kind), and only the rest is
-  // shrunk.
+  // well when the commands that led to it are gone: then the server's own
+  // commands and the sessions, events and requests of the players it
+  // concerns all stay (items, lottery visits and the like may go, kind by
+  // kind), and only the other players' lines are shrunk.
   bool owed = false;
   for (const std::string& line : check) owed = owed || StartsWith(line, "expect ") || StartsWith(line, "expect-after ");
   std::vector<bool> fixed(commands.size(), false);
@@ -102,8 +102,7 @@ std::vector<std::string> ShrinkFailure(const std::vector<std::string>& commands,
   for (std::size_t i = 0; i + 1 < commands.size(); ++i) {
     bool ofKind = false;
     for (std::size_t k = 0; k + 1 < kinds.size(); ++k) ofKind = ofKind || kinds[k](commands[i]);
-    fixed[i] = owed && !wanted.empty() && !ofKind && !PlayerNames(commands[i]).empty() &&
-               !NamesOtherPlayer(commands[i], wanted);
+    fixed[i] = owed && !ofKind && !NamesOtherPlayer(commands[i], wanted);
     if (!fixed[i]) kept.push_back(i);
   }
   // The fixed commands and the kept ones outside [begin, end), in order.

@@ -384,7 +384,7 @@ TEST(FreshmanCardSystemTest, AnswersAsTheSceneReceivesThem) {
 // card mailed twice: one claim of a card is out at a time, a confirmation
 // settles its claim once, and a card just confirmed is not claimed again. A
 // refusal leaves the claim out (the service may still confirm it, and then
-// the card is mailed) until the claim times out an hour later.
+// the card is mailed) until the claim times out six hours later.
 TEST(FreshmanCardSystemTest, GiftServiceAnsweringTwiceMailsOnce) {
   struct Case {
     const char* name;
@@ -403,8 +403,8 @@ TEST(FreshmanCardSystemTest, GiftServiceAnsweringTwiceMailsOnce) {
       {"refused, confirmed, confirmed", "0", {confirm, confirm}, 1, 1, kNoClaimTrace},
       {"told again after the confirmation", "1", {tellAgain, confirm}, 1, 1, kCardClaimedTrace},
       {"told again after a refusal", "0", {tellAgain}, 1, 0, kClaimPendingTrace},
-      {"told again after a refusal timed out", "0", {"advance 60m", tellAgain}, 2, 0, ""},
-      {"told again after the confirmation timed out", "1", {"advance 60m", tellAgain, confirm}, 2,
+      {"told again after a refusal timed out", "0", {"advance 6h", tellAgain}, 2, 0, ""},
+      {"told again after the confirmation timed out", "1", {"advance 6h", tellAgain, confirm}, 2,
        2, ""},
   };
   for (const Case& c : cases) {

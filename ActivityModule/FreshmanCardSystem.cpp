@@ -125,7 +125,7 @@ std::map<WideString, std::map<int, CardClaim>> cardClaims;
 // confirmation (a second answer to the old claim would confirm the new one).
 // Longer than any answer comes late plus a clock set forward by hours: two
 // claims of one card out at once could not be told apart by their answers.
-constexpr std::int64_t kClaimTimeoutSeconds = 6 * 3600;
+constexpr std::int64_t kClaimTimeoutSeconds = std::int64_t{6} * 3600;
 
 // The saved record of a player's claims: a row per card.
 constexpr const char* kClaimRecord = "FreshmanCardClaimRec";

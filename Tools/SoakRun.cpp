@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -145,16 +146,19 @@ std::string OnlineParam(const std::vector<SoakOnlinePrize>& series) {
 
 class SoakSimulation {
  public:
-  SoakSimulation(const SoakOptions& options, std::uint64_t seed, SoakSummary& summary,
-                 std::ostream& progress)
+  // resourceDir: the seed's resource directory (the bundled one, or a copy
+  // of it with another gift limit).
+  SoakSimulation(const SoakOptions& options, std::uint64_t seed, const std::string& resourceDir,
+                 SoakSummary& summary, std::ostream& progress)
       : options_(options),
         seed_(seed),
+        resourceDir_(resourceDir),
         summary_(summary),
         progress_(progress),
         random_(seed),
         session_("soak-seed-" + std::to_string(seed),
-                 ScenarioOptions{options.libraryPath, options.resourceDir, false}),
-        ledger_(ReadLedgerConfig(options.resourceDir)),
+                 ScenarioOptions{options.libraryPath, resourceDir, false}),
+        ledger_(ReadLedgerConfig(resourceDir)),
         endSecond_(static_cast<std::int64_t>(options.days * kSecondsPerDay)) {}
 
   // Runs the seed: 0 when every invariant held, 1 at a violation, 2 when
@@ -267,6 +271,7 @@ class SoakSimulation {
 
   const SoakOptions& options_;
   std::uint64_t seed_;
+  std::string resourceDir_;
   SoakSummary& summary_;
   std::ostream& progress_;
   SoakRandom random_;
@@ -895,6 +900,17 @@ void SoakSimulation::WriteFailure(const SoakViolation& violation) {
   std::ostringstream report;
   report << report_;
   const std::string base = options_.failureDir + "/soak-seed-" + std::to_string(seed_);
+  // A seed on its own resources takes a copy of them along, beside the
+  // scenario that names it.
+  std::string resourcesLine;
+  if (resourceDir_ != options_.resourceDir) {
+    const std::string name = "soak-seed-" + std::to_string(seed_) + ".resources";
+    std::error_code error;
+    std::filesystem::remove_all(options_.failureDir + "/" + name, error);
+    std::filesystem::copy(resourceDir_, options_.failureDir + "/" + name,
+                          std::filesystem::copy_options::recursive, error);
+    resourcesLine = "resources " + name;
+  }
   auto write = [&](const std::string& path, const std::vector<std::string>& commands,
                    const char* what) {
     std::ofstream file(path);
@@ -902,6 +918,7 @@ void SoakSimulation::WriteFailure(const SoakViolation& violation) {
          << ": violation of " << violation.invariant << "\n"
          << "# " << violation.detail << "\n"
          << "# " << what << ", then a check that fails at the violation.\n";
+    if (!resourcesLine.empty()) file << resourcesLine << "\n";
     for (const std::string& line : commands) file << line << "\n";
     for (const std::string& line : violation.replayCheck) file << line << "\n";
     file.close();
@@ -916,7 +933,7 @@ void SoakSimulation::WriteFailure(const SoakViolation& violation) {
   const std::vector<std::string> shrunk =
       options_.shrinkRuns > 0
           ? ShrinkFailure(transcript_, violation.replayCheck,
-                          ScenarioOptions{options_.libraryPath, options_.resourceDir, false},
+                          ScenarioOptions{options_.libraryPath, resourceDir_, false},
                           options_.shrinkRuns)
           : transcript_;
   summary_.fullCommands = transcript_.size();
@@ -949,6 +966,55 @@ void SoakSimulation::ShowProgress() {
 
 }  // namespace
 
+namespace {
+
+// Copies of the resource directory with another "Gift.ini", in a temporary
+// folder removed again at the end of the run. Falls back to the directory
+// itself where the copy cannot be made.
+class ResourceVariants {
+ public:
+  explicit ResourceVariants(const std::string& resourceDir) : withoutLimit_(resourceDir) {
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path(error) /
+        ("activity-soak-" + std::to_string(static_cast<long>(getpid())));
+    if (error) return;
+    const std::filesystem::path copy = folder / "without-gift-limit";
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(copy, error);
+    std::filesystem::copy(resourceDir, copy, std::filesystem::copy_options::recursive, error);
+    if (error) return;
+    folder_ = folder;
+    // The claim limit section dropped: every claim asks for the whole card.
+    std::ifstream in(copy / "Gift.ini");
+    std::ostringstream kept;
+    std::string line;
+    bool inLimit = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '[') inLimit = line.rfind("[freshmangiftlimit]", 0) == 0;
+      if (!inLimit) kept << line << "\n";
+    }
+    in.close();
+    std::ofstream out(copy / "Gift.ini");
+    out << kept.str();
+    out.close();
+    if (out) withoutLimit_ = copy.string();
+  }
+  ~ResourceVariants() {
+    std::error_code error;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+  }
+  ResourceVariants(const ResourceVariants&) = delete;
+  ResourceVariants& operator=(const ResourceVariants&) = delete;
+  const std::string& WithoutGiftLimit() const { return withoutLimit_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string withoutLimit_;
+};
+
+}  // namespace
+
 const std::vector<std::string>& SoakFaultKinds() {
   static const std::vector<std::string> kKinds = {
       kFullBag,  kRefusedPlacement, kFailedItem, kGiftLate,     kGiftTwice, kGiftFailure,
@@ -965,10 +1031,15 @@ SoakSummary RunSoak(const SoakOptions& options, std::ostream& progress) {
   SoakSummary summary;
   summary.players = options.players;
   const auto start = std::chrono::steady_clock::now();
+  const ResourceVariants variants(options.resourceDir);
   for (std::uint64_t seed = options.firstSeed; seed <= options.lastSeed; ++seed) {
     int exitCode = 0;
     {
-      auto simulation = std::make_unique<SoakSimulation>(options, seed, summary, progress);
+      // Every third seed runs without a gift claim limit.
+      const std::string& resources =
+          seed % 3 == 1 ? variants.WithoutGiftLimit() : options.resourceDir;
+      auto simulation =
+          std::make_unique<SoakSimulation>(options, seed, resources, summary, progress);
       exitCode = simulation->Run();
     }
     ++summary.seedsRun;

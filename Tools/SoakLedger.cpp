@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "Host/ReferenceHost.h"
+#include "Host/ScenarioScript.h"
 
 namespace {
 
@@ -32,18 +33,15 @@ constexpr const char* kDrawRefusedText = "\"32112\"";
 constexpr const char* kRefreshRefusedText = "\"32002\"";
 constexpr const char* kGiftAttachmentTail = ",0,0,;";
 
-// The blank-separated words of an output line (no quoted texts in the
-// lines read this way).
+// The tokens of an output line, read by the scenario language's own
+// tokenizer (output lines write their values as scenarios do); none for a
+// line it cannot read.
 std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::size_t begin = 0;
-  while (begin < line.size()) {
-    std::size_t end = line.find(' ', begin);
-    if (end == std::string::npos) end = line.size();
-    if (end > begin) words.push_back(line.substr(begin, end - begin));
-    begin = end + 1;
+  try {
+    return SplitTokens(line);
+  } catch (const ScenarioError&) {
+    return {};
   }
-  return words;
 }
 
 int WordInt(const std::vector<std::string>& words, std::size_t index) {
@@ -61,16 +59,13 @@ bool StartsWith(const std::string& line, const std::string& prefix) { return lin
 // title, content, attachment, last.
 std::vector<std::string> LetterTexts(const std::string& line) {
   std::vector<std::string> texts;
-  std::size_t at = 0;
-  while ((at = line.find("L\"", at)) != std::string::npos) {
-    std::string text;
-    std::size_t i = at + 2;
-    for (; i < line.size() && line[i] != '"'; ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) ++i;
-      text += line[i];
+  try {
+    for (const std::string& token : Words(line)) {
+      if (IsQuotedText(token, true)) texts.push_back(UnquoteText(token));
     }
-    texts.push_back(text);
-    at = i + 1;
+  } catch (const ScenarioError&) {
+    // A text the tokenizer cannot read is left out: the checks then see
+    // fewer texts than a letter has, and report the letter.
   }
   return texts;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "Tools/console/ConsoleFiles.h"
 #include "Tools/console/ConsoleGuard.h"
 #include "Tools/console/ConsoleServer.h"
 
@@ -314,7 +315,9 @@ TEST_F(ConsoleSecurityTest, OversizedRequestIsRefused) {
   const httplib::Result res = Post("/api/explain", PageWriteHeaders(), big);
   // The server answers 413 and closes, or closes before the client has
   // sent everything; either way nothing is explained.
-  if (res) EXPECT_EQ(res->status, 413);
+  if (res) {
+    EXPECT_EQ(res->status, 413);
+  }
   const httplib::Result small = Post("/api/explain", PageWriteHeaders(),
                                      R"({"kind":"param","type":"2","text":"x"})");
   ASSERT_TRUE(small);
@@ -440,7 +443,9 @@ TEST_F(ConsoleSecurityTest, PageIsServedFromTheBinaryAndNothingElse) {
     const httplib::Result res = Get(c.path, PageHeaders());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.status);
-    if (c.type != nullptr) EXPECT_EQ(res->get_header_value("Content-Type"), c.type);
+    if (c.type != nullptr) {
+      EXPECT_EQ(res->get_header_value("Content-Type"), c.type);
+    }
   }
 }
 
@@ -515,6 +520,37 @@ TEST_F(ConsoleSecurityTest, OneRunAtATimeAndACancelledSoakStops) {
   EXPECT_TRUE(progress["stopped"].get<bool>());
   EXPECT_LT(progress["seedsDone"].get<int>(), 200);
   EXPECT_EQ(progress["violation"], "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsoleDiffTest, DiffShowsRemovedBeforeAddedWithContext) {
+  struct Case {
+    const char* name;
+    std::string oldText;
+    std::string newText;
+    std::string expected;  // op, old line, new line per diff line
+  };
+  const Case cases[] = {
+      {"equal", "a\nb\n", "a\nb\n", ""},
+      {"one line changed", "a\nb\nc\n", "a\nx\nc\n", " 1 1|-2 0|+0 2| 3 3|"},
+      {"added at the end", "a\n", "a\nb\n", " 1 1|+0 2|"},
+      {"removed at the start", "a\nb\n", "b\n", "-1 0| 2 1|"},
+      {"context of two", "1\n2\n3\n4\n5\n6\n7\n", "1\n2\n3\n4\n5\n6\nx\n",
+       " 5 5| 6 6|-7 0|+0 7|"},
+      {"CR LF taken as LF", "a\r\nb\r\n", "a\nb\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string shown;
+    for (const DiffLine& line : DiffLines(c.oldText, c.newText)) {
+      shown += std::string(1, line.op) + std::to_string(line.oldLine) + " " +
+               std::to_string(line.newLine) + "|";
+    }
+    EXPECT_EQ(shown, c.expected);
+  }
 }
 
 }  // namespace

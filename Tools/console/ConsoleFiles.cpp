@@ -139,12 +139,13 @@ std::vector<DiffLine> DiffLines(const std::string& oldText, const std::string& n
         all.push_back({' ', static_cast<int>(i + 1), static_cast<int>(j + 1), a[i]});
         ++i;
         ++j;
-      } else if (j < m && (i == n || lcs[at(i, j + 1)] >= lcs[at(i + 1, j)])) {
-        all.push_back({'+', 0, static_cast<int>(j + 1), b[j]});
-        ++j;
-      } else {
+      } else if (i < n && (j == m || lcs[at(i + 1, j)] >= lcs[at(i, j + 1)])) {
+        // Removed lines before the added ones that replace them.
         all.push_back({'-', static_cast<int>(i + 1), 0, a[i]});
         ++i;
+      } else {
+        all.push_back({'+', 0, static_cast<int>(j + 1), b[j]});
+        ++j;
       }
     }
   }

@@ -35,7 +35,9 @@ const pageErrors = [];
 function startConsole() {
   return new Promise((resolveStart, rejectStart) => {
     consoleProcess = spawn(tool, ['console', '--resources', resources, '--scenarios', join(work, 'scenarios'),
-      '--library', library, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+      '--library', library, '--port', '0',
+      // While working on the page: serve it from the source folder.
+      ...(process.env.ACTIVITY_CONSOLE_ASSETS ? ['--assets', process.env.ACTIVITY_CONSOLE_ASSETS] : [])], { stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     consoleProcess.stdout.on('data', (chunk) => {
       output += chunk;
@@ -177,5 +179,6 @@ test("a soak's progress reaches its summary", async () => {
 });
 
 test('the season calendar shows the example plan', { todo: 'the plan reader comes with issue 26' }, async () => {
-  await openView('season', '#season-calendar');
+  await openView('season', 'main h2');
+  await page.waitForSelector('#season-calendar', { timeout: 2000 });
 });

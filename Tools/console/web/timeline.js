@@ -34,7 +34,7 @@ function draw(run, state, picked) {
   const order = [...new Set(events.map((e) => e.line).concat(run.expectations.map((x) => x.line)))].sort((a, b) => a - b);
   const xOf = state.byStep
     ? (e) => labelWidth + (order.indexOf(e.line) + 0.5) / Math.max(order.length, 1) * plotWidth
-    : (e) => labelWidth + ((e.ms - run.startMs) / span) * plotWidth;
+    : (e) => labelWidth + 10 + (Math.max(0, e.ms - run.startMs) / span) * (plotWidth - 10);
   const parts = [];
   lanes.forEach((lane, i) => {
     const y = top + i * laneHeight;
@@ -48,7 +48,7 @@ function draw(run, state, picked) {
     const seconds = span / 1000;
     const step = steps.find((s) => seconds / s <= 8) ?? steps[steps.length - 1];
     for (let t = 0; t <= seconds; t += step) {
-      const x = labelWidth + (t / seconds) * plotWidth;
+      const x = labelWidth + 10 + (t / seconds) * (plotWidth - 10);
       parts.push(svg('line', { x1: x, x2: x, y1: top - 4, y2: height - 8, class: 'tick' }));
       parts.push(svg('text', { x: x + 3, y: top - 10, class: 'ticklabel' }, clock(t)));
     }
@@ -135,7 +135,7 @@ function showRun(area, run) {
       run.exitCode === 2 ? ' \u2014 the scenario could not run to its end' : '',
       run.stopped ? ` (${run.stopReason})` : '',
       `. Starts ${run.startText}.`),
-    run.errors ? el('pre', { class: 'bad' }, run.errors) : null,
+    run.errors ? el('pre', { class: 'bad' }, run.errors) : '',
     el('div', { class: 'row' }, legend,
       el('label', {}, el('input', { type: 'checkbox', onchange: (e) => { state.byStep = e.target.checked; redraw(); } }), ' by step'),
       el('label', {}, el('input', { type: 'checkbox', onchange: (e) => { state.heartbeats = e.target.checked; redraw(); } }), ' heartbeats')),

@@ -114,17 +114,22 @@ json LintJson(const ConsoleContext& context) {
               {"stamp", context.files.Stamp()}};
 }
 
+// Every grade with a weight or with outcomes (a sum below 1 leaves the rest
+// to grade 1), with its share of the generator's 32768 outcomes.
 json WeightsJson(const DrawWeights& weights) {
-  json grades = json::array();
   const std::map<int, int> outcomes = CountGradeOutcomes(weights);
-  for (const auto& [grade, count] : outcomes) {
+  std::map<int, int> grades;
+  for (const auto& [grade, weight] : weights) grades[grade] = 0;
+  for (const auto& [grade, count] : outcomes) grades[grade] = count;
+  json list = json::array();
+  for (const auto& [grade, count] : grades) {
     const auto weight = weights.find(grade);
-    grades.push_back(json{{"grade", grade},
-                          {"weight", weight == weights.end() ? 0.0 : weight->second},
-                          {"outcomes", count},
-                          {"probability", count / static_cast<double>(kRandomOutcomes)}});
+    list.push_back(json{{"grade", grade},
+                        {"weight", weight == weights.end() ? 0.0 : weight->second},
+                        {"outcomes", count},
+                        {"probability", count / static_cast<double>(kRandomOutcomes)}});
   }
-  return grades;
+  return list;
 }
 
 // The level table as the lottery reads it, identical levels grouped into

@@ -250,6 +250,13 @@ bool ConsoleFiles::Check(const std::string& path, const std::string& text,
   if (!Read(path, current, error)) return false;
   diff = DiffLines(current.text, text);
   findings.clear();
+  if (path == kPlanName) {
+    if (!planChecker_) {
+      error = "this build cannot check a plan, so the console does not save it";
+      return false;
+    }
+    return planChecker_(text, findings, error);
+  }
   std::string normal = path;
   std::replace(normal.begin(), normal.end(), '\\', '/');
   const std::vector<std::string> linted = LintedFiles();
@@ -293,6 +300,10 @@ SaveResult ConsoleFiles::Save(const std::string& path, const std::string& text,
                               const std::string& baseVersion) const {
   const std::lock_guard<std::mutex> lock(SaveMutex());
   SaveResult result;
+  if (path == kPlanName && !planChecker_) {
+    result.message = "this build cannot check a plan, so the console does not save it";
+    return result;
+  }
   std::string real;
   if (!Resolve(path, real, result.message)) return result;
   if (text.size() > maxFileBytes_) {

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tools/Lint.h"
@@ -85,6 +87,13 @@ class ConsoleFiles {
              std::vector<LintFinding>& findings, std::vector<DiffLine>& diff,
              std::string& error) const;
 
+  // How a plan text is checked: its findings (file kPlanName), or false with
+  // error when it cannot be checked now. Without one the plan is shown but
+  // never saved.
+  using PlanChecker = std::function<bool(const std::string& text,
+                                         std::vector<LintFinding>& findings, std::string& error)>;
+  void SetPlanChecker(PlanChecker checker) { planChecker_ = std::move(checker); }
+
   // Saves text as path when the file on disk is still baseVersion and text
   // has no lint errors.
   SaveResult Save(const std::string& path, const std::string& text,
@@ -100,4 +109,5 @@ class ConsoleFiles {
   std::string resourceRoot_;  // real path, "" when the folder does not exist
   std::string planReal_;      // real path, "" when none
   std::size_t maxFileBytes_;
+  PlanChecker planChecker_;
 };

@@ -301,7 +301,7 @@ bool RunSlot::StartSoak(const SoakOptions& options, const RunLimits& limits) {
   return true;
 }
 
-void RunSlot::SoakThread(SoakOptions options, RunLimits limits) {
+void RunSlot::SoakThread(const SoakOptions& options, const RunLimits& limits) {
   const auto started = std::chrono::steady_clock::now();
   SoakSummary total;
   std::string stopReason;

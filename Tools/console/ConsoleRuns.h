@@ -114,7 +114,8 @@ class RunSlot {
 
  private:
   bool Acquire();
-  void SoakThread(SoakOptions options, RunLimits limits);
+  // Runs in soakThread_, on the copies std::thread keeps of its arguments.
+  void SoakThread(const SoakOptions& options, const RunLimits& limits);
 
   std::atomic<bool> busy_{false};
   std::atomic<bool> cancel_{false};

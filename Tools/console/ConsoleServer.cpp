@@ -27,6 +27,7 @@ constexpr int kUsageError = 2;
 constexpr const char* kIndexAsset = "index.html";
 constexpr const char* kAssetPrefix = "/web/";
 constexpr int kReadTimeoutSeconds = 10;
+constexpr int kKeepAliveSeconds = 2;
 
 const char* ContentType(const std::string& name) {
   static const std::map<std::string, const char*> kTypes = {
@@ -121,6 +122,8 @@ void ConsoleServer::Impl::Configure(httplib::Server& server) {
   };
   server.set_payload_max_length(options.maxRequestBytes);
   server.set_read_timeout(kReadTimeoutSeconds, 0);
+  // An idle browser connection holds a worker: give it back soon.
+  server.set_keep_alive_timeout(kKeepAliveSeconds);
   server.set_default_headers(ConsoleGuard::SecurityHeaders());
   server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     return guard.Admit(req, res) ? httplib::Server::HandlerResponse::Unhandled

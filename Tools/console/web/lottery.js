@@ -4,6 +4,8 @@
 import { el, get, svg, fileLink } from './app.js';
 
 const gradeColours = ['#4e79a7', '#59a14f', '#edc948', '#e15759', '#b07aa1', '#76b7b2'];
+// Weights are single-precision in the module: shown as written.
+const weightText = (weight) => String(Number(weight.toPrecision(6)));
 const colour = (grade) => gradeColours[(grade - 1 + gradeColours.length) % gradeColours.length];
 
 function levelsLabel(levels) {
@@ -11,21 +13,27 @@ function levelsLabel(levels) {
 }
 
 function drawBar(title, grades) {
-  const width = 640;
+  const width = 560;
   const height = 34;
   let x = 0;
   const parts = [];
   for (const g of grades) {
     const w = g.probability * width;
     parts.push(svg('rect', { x, y: 0, width: Math.max(w, 0), height, fill: colour(g.grade) },
-      svg('title', {}, `grade ${g.grade}: ${(g.probability * 100).toFixed(2)}% (weight ${g.weight}, ${g.outcomes} of 32768 outcomes)`)));
-    if (w > 54) {
-      parts.push(svg('text', { x: x + 6, y: 22, class: 'barlabel' }, `grade ${g.grade} ${(g.probability * 100).toFixed(1)}%`));
-    }
+      svg('title', {}, `grade ${g.grade}: ${(g.probability * 100).toFixed(2)}% (weight ${weightText(g.weight)}, ${g.outcomes} of 32768 outcomes)`)));
+    const label = `grade ${g.grade} ${(g.probability * 100).toFixed(1)}%`;
+    // Only where the label fits; the legend beside the bar names every grade.
+    if (w > label.length * 7.2 + 12) parts.push(svg('text', { x: x + 6, y: 22, class: 'barlabel' }, label));
     x += w;
   }
+  const legend = el('div', { class: 'drawlegend' }, grades.map((g) => {
+    const swatch = el('span', { class: 'swatch' });
+    swatch.style.background = colour(g.grade);
+    return el('span', { class: g.outcomes === 0 && g.weight > 0 ? 'bad' : null }, swatch,
+      `grade ${g.grade}: ${(g.probability * 100).toFixed(2)}% (weight ${weightText(g.weight)})`);
+  }));
   return el('div', { class: 'drawbar' }, el('div', { class: 'drawtitle' }, title),
-    svg('svg', { viewBox: `0 0 ${width} ${height}`, width, height, role: 'img', 'aria-label': title }, parts));
+    svg('svg', { viewBox: `0 0 ${width} ${height}`, width, height, role: 'img', 'aria-label': title }, parts), legend);
 }
 
 export async function render(root) {

@@ -21,10 +21,11 @@ function clock(seconds) {
   return d ? `+${d}d ${hms}` : `+${hms}`;
 }
 
-function draw(run, state, picked) {
+function draw(run, state, picked, boxWidth) {
   const labelWidth = 120;
-  const width = Math.max(720, Math.min(1280, document.getElementById('view').clientWidth - 8));
-  const plotWidth = width - labelWidth - 20;
+  // As wide as its box (less the border), never narrower than 720.
+  const width = Math.max(720, boxWidth - 2);
+  const plotWidth = width - labelWidth - 60;
   const laneHeight = 34;
   const top = 28;
   const lanes = run.lanes;
@@ -123,7 +124,7 @@ function showRun(area, run) {
     details.replaceChildren(...rows);
   };
   const chartBox = el('div', { class: 'chartbox' });
-  const redraw = () => chartBox.replaceChildren(draw(run, state, picked));
+  const redraw = () => chartBox.replaceChildren(draw(run, state, picked, chartBox.clientWidth || 1000));
   const legend = el('div', { class: 'legend' }, legendKinds.map((k) => {
     const dot = el('span', { class: 'dot' });
     dot.style.background = kindColours[k];

@@ -1,6 +1,7 @@
 #include "Tools/console/ConsoleServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <csignal>
@@ -28,6 +29,9 @@ constexpr const char* kIndexAsset = "index.html";
 constexpr const char* kAssetPrefix = "/web/";
 constexpr int kReadTimeoutSeconds = 10;
 constexpr int kKeepAliveSeconds = 2;
+// httplib listens with a queue of 5 connections; a page that opens several
+// at once, or 50 clients, would wait a second for a retried handshake.
+constexpr int kListenBacklog = 128;
 
 const char* ContentType(const std::string& name) {
   static const std::map<std::string, const char*> kTypes = {
@@ -77,7 +81,8 @@ struct ConsoleServer::Impl {
     return address.find(':') != std::string::npos ? "[" + address + "]" : address;
   }
 
-  void Configure(httplib::Server& server);
+  // listeningSocket receives the server's socket when it is made.
+  void Configure(httplib::Server& server, const std::shared_ptr<int>& listeningSocket);
   void ServeAsset(const std::string& name, httplib::Response& res) const;
 
   ConsoleOptions options;
@@ -115,12 +120,24 @@ void ConsoleServer::Impl::ServeAsset(const std::string& name, httplib::Response&
   res.status = 404;
 }
 
-void ConsoleServer::Impl::Configure(httplib::Server& server) {
+void ConsoleServer::Impl::Configure(httplib::Server& server,
+                                    const std::shared_ptr<int>& listeningSocket) {
   const int threadCount = options.workerThreads;
   server.new_task_queue = [threadCount] {
     return new httplib::ThreadPool(static_cast<std::size_t>(threadCount));
   };
   server.set_payload_max_length(options.maxRequestBytes);
+  // Answers go out at once, not after the client's delayed acknowledgement.
+  server.set_tcp_nodelay(true);
+  server.set_socket_options([listeningSocket](socket_t socket) {
+    // A restarted console binds its port again at once; no SO_REUSEPORT, so
+    // no other program can bind it beside us.
+    const int yes = 1;
+    if (setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0) {
+      // Not fatal: the bind that follows reports a port in use.
+    }
+    *listeningSocket = socket;
+  });
   server.set_read_timeout(kReadTimeoutSeconds, 0);
   // An idle browser connection holds a worker: give it back soon.
   server.set_keep_alive_timeout(kKeepAliveSeconds);
@@ -170,7 +187,8 @@ bool ConsoleServer::Start(std::string& error) {
   int port = impl.options.port;
   for (const std::string& address : addresses) {
     auto server = std::make_unique<httplib::Server>();
-    impl.Configure(*server);
+    const auto listeningSocket = std::make_shared<int>(-1);
+    impl.Configure(*server, listeningSocket);
     bool bound = false;
     if (port == 0) {
       port = server->bind_to_any_port(address);
@@ -187,6 +205,11 @@ bool ConsoleServer::Start(std::string& error) {
       }
       impl.warnings.push_back("cannot listen on " + address + ": only the other address answers");
       continue;
+    }
+    // A second listen on Linux only changes the length of the queue; should
+    // it fail, the queue of 5 stays, which is slower but correct.
+    if (*listeningSocket >= 0 && ::listen(*listeningSocket, kListenBacklog) != 0) {
+      impl.warnings.push_back("cannot lengthen the queue of connections on " + address);
     }
     impl.servers.push_back(std::move(server));
   }

@@ -62,6 +62,7 @@ long ResidentKiB() {
 void Fetch(benchmark::State& state, const char* method, const char* path, const char* body) {
   httplib::Client client("127.0.0.1", Console().Port());
   client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
   std::size_t bytes = 0;
   for (auto _ : state) {
     const httplib::Result res = std::string(method) == "GET"
@@ -105,6 +106,7 @@ void BM_Console50Concurrent(benchmark::State& state) {
     for (int i = 0; i < kClients; ++i) {
       clients.emplace_back([&ok, port] {
         httplib::Client client("127.0.0.1", port);
+        client.set_tcp_nodelay(true);
         client.set_read_timeout(30, 0);
         const httplib::Result res = client.Get("/api/lint", Headers());
         if (res && res->status == 200) ++ok;
@@ -114,8 +116,11 @@ void BM_Console50Concurrent(benchmark::State& state) {
     served += ok;
     failed += kClients - ok;
   }
-  state.counters["served"] = static_cast<double>(served);
-  state.counters["failed"] = static_cast<double>(failed);
+  // Per round of 50.
+  state.counters["served"] =
+      benchmark::Counter(static_cast<double>(served), benchmark::Counter::kAvgIterations);
+  state.counters["failed"] =
+      benchmark::Counter(static_cast<double>(failed), benchmark::Counter::kAvgIterations);
   state.counters["rss_kib"] = static_cast<double>(ResidentKiB());
 }
 

@@ -1,7 +1,7 @@
 // Lottery: the level table as a grid of levels by grades, identical levels
 // in one band; the two draws' grade chances as stacked bars; everything
 // lint finds in the lottery files in red, at its file and line.
-import { el, get, svg, fileLink } from './app.js';
+import { el, get, svg, fileLink, info } from './app.js';
 
 const gradeColours = ['#4e79a7', '#59a14f', '#edc948', '#e15759', '#b07aa1', '#76b7b2'];
 // Weights are single-precision in the module: shown as written.
@@ -76,6 +76,50 @@ export async function render(root) {
     el('p', { class: 'hint' }, 'Each row of a prize list takes one candidate of its grade at random. Levels with the same grades share one band.'),
     el('table', { class: 'grid', id: 'lottery-grid' }, el('thead', {}, head), el('tbody', {}, rows)),
     el('h3', {}, 'Chance of each item'),
-    el('p', { class: 'notyet', id: 'odds-not-yet' },
+    info.value?.itemOdds ? oddsView(data) : el('p', { class: 'notyet', id: 'odds-not-yet' },
       'Not in this build yet: the exact chance of each item for a level (over the making of the prize list and the draw) comes with the odds of simulate-lottery, which this build does not have.'));
+}
+
+// Each item's exact chance for a level, free and ticket draw side by side,
+// items grouped by grade; what cannot be given in red.
+function oddsView(data) {
+  const levels = data.bands.flatMap((band) => band.levels);
+  const select = el('select', { id: 'odds-level', 'aria-label': 'Level' }, levels.map((level) => el('option', { value: level }, `level ${level}`)));
+  const chart = el('div', { class: 'odds', id: 'odds-chart' });
+  async function show() {
+    const [free, ticket] = await Promise.all([
+      get(`/api/lottery/odds?level=${select.value}&ticket=0`),
+      get(`/api/lottery/odds?level=${select.value}&ticket=1`)]);
+    const key = (item) => `${item.grades.join('+')}:${item.itemId}:${item.givesNothing}`;
+    const rows = new Map();
+    for (const [draw, answer] of [['free', free], ['ticket', ticket]]) {
+      for (const item of answer.items) {
+        const row = rows.get(key(item)) ?? { item, free: 0, ticket: 0 };
+        row[draw] = item.probability;
+        rows.set(key(item), row);
+      }
+    }
+    const sorted = [...rows.values()].sort((a, b) => (a.item.grades[0] ?? 0) - (b.item.grades[0] ?? 0) || a.item.itemId - b.item.itemId);
+    const most = Math.max(...sorted.flatMap((r) => [r.free, r.ticket]), 1e-9);
+    const bar = (value, grade, draw) => {
+      const fill = el('span', { class: `oddsbar ${draw}` });
+      fill.style.width = `${(value / most) * 100}%`;
+      fill.style.background = colour(grade);
+      return el('div', { class: 'oddscell' }, el('div', { class: 'oddstrack' }, fill), el('span', { class: 'oddsvalue' }, `${(value * 100).toFixed(3)}%`));
+    };
+    chart.replaceChildren(el('table', { class: 'oddstable' },
+      el('thead', {}, el('tr', {}, el('th', {}, 'grade'), el('th', {}, 'item'), el('th', {}, 'free draw'), el('th', {}, 'ticket draw'))),
+      el('tbody', {}, sorted.map((row) => {
+        const grade = row.item.grades[0] ?? 0;
+        const name = row.item.givesNothing ? 'nothing (no row of the grade)' : String(row.item.itemId);
+        return el('tr', { class: row.item.cannotBeGiven ? 'flagged' : null },
+          el('td', {}, row.item.grades.join(', ')),
+          el('td', { class: row.item.cannotBeGiven ? 'bad' : null }, name, row.item.cannotBeGiven ? ' — cannot be given' : ''),
+          el('td', {}, bar(row.free, grade, 'free')), el('td', {}, bar(row.ticket, grade, 'ticket')));
+      }))));
+  }
+  select.addEventListener('change', show);
+  show();
+  return el('div', {}, el('div', { class: 'row' }, el('label', {}, 'For a player of ', select),
+    el('span', { class: 'hint' }, 'exact, over the making of the prize list and the draw together')), chart);
 }

@@ -495,7 +495,7 @@ TEST_F(ConsoleSecurityTest, OneRunAtATimeAndACancelledSoakStops) {
   StartConsole();
   const httplib::Result started =
       Post("/api/soak/start", PageWriteHeaders(),
-           R"({"seeds":"1..200","days":1,"players":40,"faults":[]})");
+           R"({"seeds":"1..1000","days":0.1,"players":20,"faults":[]})");
   ASSERT_TRUE(started);
   ASSERT_EQ(started->status, 202) << started->body;
   const httplib::Result second =
@@ -518,7 +518,7 @@ TEST_F(ConsoleSecurityTest, OneRunAtATimeAndACancelledSoakStops) {
   }
   ASSERT_TRUE(progress["finished"].get<bool>());
   EXPECT_TRUE(progress["stopped"].get<bool>());
-  EXPECT_LT(progress["seedsDone"].get<int>(), 200);
+  EXPECT_LT(progress["seedsDone"].get<int>(), 1000);
   EXPECT_EQ(progress["violation"], "");
 }
 

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -218,6 +219,15 @@ bool ConsoleServer::Start(std::string& error) {
   for (const auto& server : impl.servers) {
     httplib::Server* listening = server.get();
     impl.threads.emplace_back([listening] { listening->listen_after_bind(); });
+  }
+  // httplib's stop() does nothing to a server that has not begun to listen,
+  // so a Stop right after Start would wait for ever: Start answers only once
+  // every server listens.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (const auto& server : impl.servers) {
+    while (!server->is_running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   return true;
 }

@@ -1084,6 +1084,16 @@ std::vector<LintFinding> LintResources(const std::string& resourceDir) {
   return findings;
 }
 
+std::vector<std::string> LintedFiles() {
+  std::vector<std::string> files = {ResourceDisplayPath("", kGiftFile),
+                                    ResourceDisplayPath("", kLotteryTableFile),
+                                    ResourceDisplayPath("", kLotteryRakFile)};
+  for (const ClassFileCheck& check : ClassFileChecks()) {
+    files.push_back(ResourceDisplayPath("", check.path));
+  }
+  return files;
+}
+
 std::string FormatFinding(const std::string& resourceDir, const LintFinding& finding) {
   std::string path = ResourceDisplayPath(resourceDir, finding.file.c_str());
   if (finding.line > 0) path += ":" + IntToString(finding.line);

@@ -4,6 +4,7 @@
 // the request size cap, saves that never overwrite another editor's work or
 // write a file with errors, the read-only mode and the headers every answer
 // carries.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -351,9 +352,13 @@ TEST_F(ConsoleSecurityTest, SaveWithAnErrorIsRefusedAndACleanSaveWritesWithABack
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 422);
   const json answer = json::parse(refused->body);
-  ASSERT_FALSE(answer["findings"].empty());
-  EXPECT_EQ(answer["findings"][0]["severity"], "error");
-  EXPECT_EQ(answer["findings"][0]["line"], 2);
+  // Lint may also warn about the file as a whole (a section it lacks); the
+  // refusal is for the error on the card's line.
+  const auto errorOnCardLine =
+      std::find_if(answer["findings"].begin(), answer["findings"].end(), [](const json& finding) {
+        return finding["severity"] == "error" && finding["line"] == 2;
+      });
+  EXPECT_NE(errorOnCardLine, answer["findings"].end()) << answer["findings"].dump();
   EXPECT_FALSE(answer["diff"].empty());
   EXPECT_EQ(ReadFile(resources_ / "Gift.ini"), original);
 

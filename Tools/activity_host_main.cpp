@@ -9,6 +9,9 @@
 //   activity-host soak [--seed S | --seeds A..B] [--players N] [--days D] [--faults LIST]
 //                      [--activities LIST] [--library PATH] [--resources DIR]
 //                      [--failure-dir DIR]
+//   activity-host plan check FILE [--resources DIR]
+//   activity-host plan show FILE [--from D --until D] [--svg FILE]
+//   activity-host plan export FILE --from D --until D
 //   activity-host --version
 //   activity-host help | --help | -h
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include "Tools/HostPaths.h"
 #include "Tools/Lint.h"
 #include "Tools/LotterySimulation.h"
+#include "Tools/PlanTool.h"
 #include "Tools/SoakRun.h"
 #include "Host/ModuleLibrary.h"
 #include "Host/ScenarioRunner.h"
@@ -37,6 +41,9 @@ constexpr const char* kUsage =
     "       activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]\n"
     "                          [--faults LIST] [--activities LIST] [--library PATH]\n"
     "                          [--resources DIR] [--failure-dir DIR]\n"
+    "       activity-host plan check FILE [--resources DIR]\n"
+    "       activity-host plan show FILE [--from D --until D] [--svg FILE]\n"
+    "       activity-host plan export FILE --from D --until D\n"
     "       activity-host --version\n"
     "       activity-host help\n";
 
@@ -86,6 +93,10 @@ int main(int argc, char** argv) {
     return args[0] == "lint"
                ? RunLintCommand(toolArgs, DefaultResourceDir(), std::cout, std::cerr)
                : RunSimulateLotteryCommand(toolArgs, DefaultResourceDir(), std::cout, std::cerr);
+  }
+  if (args[0] == "plan") {
+    const std::vector<std::string> toolArgs(args.begin() + 1, args.end());
+    return RunPlanCommand(toolArgs, std::cout, std::cerr);
   }
   if (args[0] == "soak") {
     const std::vector<std::string> toolArgs(args.begin() + 1, args.end());

@@ -366,6 +366,7 @@ void PlanReader::ReadActivity(const IniFile& ini, std::size_t section) {
       }
       openOn.reset();
     } else if (key == "weekly") {
+      seen.emplace(key, line);
       PlanWeeklyWindow weekly;
       weekly.text = value;
       weekly.line = line;
@@ -407,7 +408,7 @@ void PlanReader::ReadActivity(const IniFile& ini, std::size_t section) {
     Add(PlanSeverity::kError, activity.weekly.front().line,
         "weekly windows need a range: from YYYY-MM-DD and until YYYY-MM-DD in [" +
             activity.name + "]");
-  } else if (activity.weekly.empty() && (seen.count("from") || seen.count("until"))) {
+  } else if (!seen.count("weekly") && (seen.count("from") || seen.count("until"))) {
     Add(PlanSeverity::kWarning, seen.count("from") ? seen["from"] : seen["until"],
         "from and until bound weekly windows, and [" + activity.name + "] has none");
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -64,6 +65,9 @@ std::vector<std::string> ExplainerWarnings(ExplainedText kind, const std::string
   std::vector<std::string> warnings;
   bool inDropped = false;
   for (const std::string& line : lines) {
+    // The plan's own check says it of the activity: a watched property
+    // whose changes never reach the module.
+    if (line.find("reach this module") != std::string::npos) continue;
     if (line == "It drops:") {
       inDropped = true;
       continue;
@@ -112,6 +116,22 @@ class PlanCheck {
   std::vector<PlanFinding> findings_;
 };
 
+// Whether the module reads that kind of text at all.
+bool ReadsText(const std::string& module, ExplainedText kind) {
+  const bool letterModule =
+      module == kAttriAchievePrizeSystemName || module == kDatePrizeSystemName;
+  switch (kind) {
+    case ExplainedText::kParam:
+      return letterModule || module == kOnlinePrizeSystemName || module == kMultiPrizeSystemName ||
+             module == kBFActivitySystemName || module == kDoubleExpSystemName;
+    case ExplainedText::kLetter:
+      return letterModule;
+    case ExplainedText::kDates:
+      return module == kDatePrizeSystemName;
+  }
+  return false;
+}
+
 void PlanCheck::CheckTexts(const PlanActivity& activity) {
   const struct {
     const std::optional<PlanText>& text;
@@ -122,6 +142,11 @@ void PlanCheck::CheckTexts(const PlanActivity& activity) {
                {activity.dates, ExplainedText::kDates, "dates"}};
   for (const auto& entry : texts) {
     if (!entry.text) continue;
+    if (!ReadsText(activity.module, entry.kind)) {
+      Warn(entry.text->line, std::string(entry.key) + ": " + activity.module + " reads no " +
+                                 entry.key + ": the plan pushes it, and it is ignored");
+      continue;
+    }
     for (const std::string& warning :
          ExplainerWarnings(entry.kind, activity.module, entry.text->text)) {
       Warn(entry.text->line, std::string(entry.key) + ": " + warning);
@@ -155,13 +180,7 @@ void PlanCheck::CheckLetterModule(const PlanActivity& activity) {
 void PlanCheck::CheckDates(std::size_t index) {
   const PlanActivity& activity = plan_.activities[index];
   const std::vector<PlanInterval>& windows = schedule_.windows[index];
-  if (activity.module != kDatePrizeSystemName) {
-    if (activity.dates) {
-      Warn(activity.dates->line, "dates: only DatePrizeSystem (type 8) reads a dates text; " +
-                                     activity.module + " ignores it");
-    }
-    return;
-  }
+  if (activity.module != kDatePrizeSystemName) return;
   if (!activity.dates) {
     Warn(activity.line, "[" + activity.name + "] has no dates: DatePrizeSystem then caps no run "
                         "of days by the days of the activity");
@@ -423,7 +442,13 @@ std::string RenderPlanSvg(const FestivalPlan& plan, const PlanSchedule& schedule
   const double headerHeight = 64.0;
   const double rowHeight = 40.0;
   const double chartWidth = columnWidth * static_cast<double>(count);
-  const double width = labelWidth + chartWidth + 16.0;
+  // Wide enough for the longest warning line too (about 7 px a character).
+  std::size_t longestFinding = 0;
+  for (const PlanFinding& finding : findings) {
+    longestFinding = std::max(longestFinding, FormatPlanFinding(plan.path, finding).size());
+  }
+  const double width =
+      std::max(labelWidth + chartWidth + 16.0, 16.0 + 7.0 * static_cast<double>(longestFinding));
   const double rowsBottom = headerHeight + rowHeight * static_cast<double>(plan.activities.size());
   const double height = rowsBottom + 28.0 + 18.0 * static_cast<double>(findings.size());
   const auto xOf = [&](std::int64_t moment) {
@@ -495,9 +520,12 @@ std::string RenderPlanSvg(const FestivalPlan& plan, const PlanSchedule& schedule
       char label[64];
       std::snprintf(label, sizeof label, "%d/%d %02d:%02d - %d/%d %02d:%02d", on.month, on.day,
                     on.hour, on.minute, off.month, off.day, off.hour, off.minute);
-      svg += "<text x=\"" + Number(x1 + 2) + "\" y=\"" + Number(y + 12) +
-             "\" font-size=\"10\" fill=\"" + (warned ? "#c00000" : "#333333") + "\">" +
-             XmlEscape(label) + "</text>\n";
+      // A label that would run past the chart ends where its bar ends.
+      const double labelLength = 6.0 * static_cast<double>(std::strlen(label));
+      const bool fromEnd = x1 + 2 + labelLength > labelWidth + chartWidth;
+      svg += "<text x=\"" + Number(fromEnd ? x2 - 2 : x1 + 2) + "\" y=\"" + Number(y + 12) +
+             "\" font-size=\"10\"" + (fromEnd ? " text-anchor=\"end\"" : "") + " fill=\"" +
+             (warned ? "#c00000" : "#333333") + "\">" + XmlEscape(label) + "</text>\n";
     }
   }
   svg += "<line x1=\"0\" y1=\"" + Number(rowsBottom) + "\" x2=\"" + Number(width) + "\" y2=\"" +

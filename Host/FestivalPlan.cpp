@@ -263,10 +263,14 @@ bool PlanReader::ReadTime(const std::string& key, const std::string& value, int 
 void PlanReader::ResolveTarget(PlanActivity& activity, const std::string& value, int line) {
   activity.target = value;
   activity.targetLine = line;
+  // One or two digits: a type number.
   bool digits = !value.empty() && value.size() <= 2;
-  for (char c : value) digits = digits && c >= '0' && c <= '9';
+  int type = 0;
+  for (std::size_t i = 0; digits && i < value.size(); ++i) {
+    digits = value[i] >= '0' && value[i] <= '9';
+    type = type * 10 + (value[i] - '0');
+  }
   if (digits) {
-    const int type = std::atoi(value.c_str());
     if (type >= 1 && type <= 8) {
       activity.type = type;
       activity.module = kModuleOfType[static_cast<std::size_t>(type)];

@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kDaysPerWeek = 7;
+constexpr std::int64_t kLongestWeeklyRange = 3653 * kSecondsPerDay;
 // Clocks jump by a day at most (Samoa skipped 2011-12-30); the search for
 // the end of a jump looks that far and more on either side.
 constexpr std::int64_t kJumpSearchSeconds = 2 * kSecondsPerDay;
@@ -98,8 +99,8 @@ std::int64_t MomentOfLocal(const CalendarTime& local, bool* skipped) {
   // A wall time the clocks jump over: find the end of the jump, the first
   // moment that shows a later time, near the moment the fields give as UTC.
   const std::int64_t guess =
-      DaysFromCivil(local.year, local.month, local.day) * kSecondsPerDay + local.hour * 3600 +
-      local.minute * 60 + local.second;
+      DaysFromCivil(local.year, local.month, local.day) * kSecondsPerDay +
+      std::int64_t{local.hour} * 3600 + std::int64_t{local.minute} * 60 + local.second;
   std::int64_t low = guess - kJumpSearchSeconds;   // shows an earlier time
   std::int64_t high = guess + kJumpSearchSeconds;  // shows a later time
   CalendarTime shown;
@@ -180,6 +181,14 @@ void Expansion::ExpandWeekly(std::size_t index) {
   if (until <= from) {
     Add(PlanSeverity::kError, activity.until->line,
         "until " + activity.until->text + " is not after from " + activity.from->text);
+    return;
+  }
+  // A season is weeks or months; a range of centuries is a typing mistake,
+  // and its hundred thousand windows would only slow every tool down.
+  if (until - from > kLongestWeeklyRange) {
+    Add(PlanSeverity::kError, activity.until->line,
+        "from " + activity.from->text + " until " + activity.until->text +
+            " is longer than ten years: write the range of one season");
     return;
   }
   std::vector<PlanInterval>& windows = schedule_.windows[index];

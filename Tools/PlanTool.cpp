@@ -546,7 +546,8 @@ std::string ExportPlanJson(const FestivalPlan& plan, const PlanSchedule& schedul
     const CalendarTime local = PlanLocalTime(plan, moment);
     // The zone's offset at that moment: the local fields read as UTC, less the moment.
     const std::int64_t asUtc = DaysFromCivil(local.year, local.month, local.day) * kSecondsPerDay +
-                               local.hour * kSecondsPerHour + local.minute * 60 + local.second;
+                               local.hour * kSecondsPerHour + std::int64_t{local.minute} * 60 +
+                               local.second;
     const std::int64_t offsetMinutes = (asUtc - moment) / 60;
     const std::int64_t magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
     char text[48];

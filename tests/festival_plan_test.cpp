@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
-#include <cstdio>
 #include <ctime>
 #include <set>
 #include <string>
@@ -22,13 +21,18 @@
 
 namespace {
 
+constexpr std::int64_t kDay = 86400;
+
 // "YYYY-MM-DD HH:MM" read as UTC.
 std::int64_t Utc(const char* text) {
+  CalendarTime local;
+  EXPECT_TRUE(ParsePlanTime(text, local)) << text;
   std::tm fields{};
-  std::sscanf(text, "%d-%d-%d %d:%d", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
-              &fields.tm_hour, &fields.tm_min);
-  fields.tm_year -= 1900;
-  fields.tm_mon -= 1;
+  fields.tm_year = local.year - 1900;
+  fields.tm_mon = local.month - 1;
+  fields.tm_mday = local.day;
+  fields.tm_hour = local.hour;
+  fields.tm_min = local.minute;
   return static_cast<std::int64_t>(timegm(&fields));
 }
 
@@ -123,6 +127,10 @@ TEST(FestivalPlanReaderTest, FindsEveryBrokenLineAndNothingInSoundPlans) {
        "[exp]\ntype = DoubleExpSystem\nid = 1\nweekly = Sat 00:00 - Mon 00:00\nfrom = 2026-12-28\n"
        "until = 2026-12-14\n",
        6, PlanSeverity::kError, "until 2026-12-14 is not after from 2026-12-28"},
+      {"a range of centuries",
+       "[exp]\ntype = DoubleExpSystem\nid = 1\nweekly = Sat 00:00 - Mon 00:00\nfrom = 2026-12-14\n"
+       "until = 2999-12-28\n",
+       6, PlanSeverity::kError, "is longer than ten years"},
       {"a range without weekly windows", sound + "from = 2026-12-14\n", 7, PlanSeverity::kWarning,
        "from and until bound weekly windows"},
       {"type 9", "[ladder]\ntype = 9\nid = 1\non = 2026-12-14 00:00\noff = 2026-12-15 00:00\n", 2,
@@ -263,8 +271,8 @@ std::int64_t FirstShowing(const CalendarTime& wall, std::int64_t scanStart) {
   const std::int64_t wallAsUtc =
       std::chrono::duration_cast<std::chrono::seconds>(ToSysDays(wall).time_since_epoch())
           .count() +
-      wall.hour * 3600 + wall.minute * 60 + wall.second;
-  for (std::int64_t t = std::max(scanStart, wallAsUtc - 2 * 86400);; t += 60) {
+      std::int64_t{wall.hour} * 3600 + std::int64_t{wall.minute} * 60 + wall.second;
+  for (std::int64_t t = std::max(scanStart, wallAsUtc - 2 * kDay);; t += 60) {
     const time_t seconds = static_cast<time_t>(t);
     std::tm fields{};
     localtime_r(&seconds, &fields);
@@ -282,7 +290,7 @@ std::set<std::tuple<std::int64_t, std::size_t, int>> IndependentStatePushes(
   const char* current = std::getenv("TZ");
   TimeZoneScope zone(plan.timeZone.text.empty() ? current : plan.timeZone.text.c_str());
   std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> windows(plan.activities.size());
-  const std::int64_t scanStart = after - 3 * 86400;
+  const std::int64_t scanStart = after - 3 * kDay;
   for (const WallWindow& wall : WallWindows(plan)) {
     std::int64_t on = FirstShowing(wall.on, scanStart);
     std::int64_t off = FirstShowing(wall.off, scanStart);
@@ -421,6 +429,7 @@ TEST(FestivalPlanExpansionTest, PushesComeInTheirDocumentedOrder) {
   const PlanSchedule schedule = ExpandPlan(plan);
   const auto describe = [](const std::vector<PlanPush>& pushes) {
     std::vector<std::string> lines;
+    lines.reserve(pushes.size());
     for (const PlanPush& push : pushes) {
       lines.push_back(push.operation + " " + push.target + " " +
                       (push.operation == "state" ? std::to_string(push.state) : push.value) + " " +

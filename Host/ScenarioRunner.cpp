@@ -1,6 +1,8 @@
 #include "Host/ScenarioRunner.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -208,6 +210,7 @@ class ScenarioRun {
   // expect-after matched; none right after the command.
   std::optional<std::size_t> lastMatch_;
   int exitCode_ = 0;
+  int expectationsHeld_ = 0;
   std::string errors_;
   // The festival plan the activity control follows, once `plan` ran; its
   // moments up to planDoneUntil_ (seconds) have been pushed.
@@ -287,6 +290,7 @@ ScenarioResult ScenarioRun::Finish() {
   result.exitCode = exitCode_;
   result.output = host_.Log().Output();
   result.errors = errors_;
+  result.expectationsHeld = expectationsHeld_;
   return result;
 }
 
@@ -331,9 +335,13 @@ void ScenarioRun::Expect(const std::string& kind, const std::string& pattern,
   const std::size_t match = FindMatchingLine(pattern, lines, first);
   const bool found = match < lines.size();
   if (kind == "expect-not") {
-    if (!found) return;
+    if (!found) {
+      ++expectationsHeld_;
+      return;
+    }
   } else if (found) {
     lastMatch_ = match;
+    ++expectationsHeld_;
     return;
   }
   std::string message = scenarioName_ + ":" + std::to_string(lineNumber_) +
@@ -456,6 +464,14 @@ void ScenarioRun::Resources(const Tokens& args) {
   RequireNotStarted("resources");
   const std::string dir = args[0][0] == '/' ? args[0] : DirectoryOf(scenarioName_) + "/" + args[0];
   if (!IsDirectory(dir)) throw ScenarioError("no resource directory " + dir);
+  std::error_code sameError;
+  if (options_.resourceDirGiven &&
+      !std::filesystem::equivalent(dir, options_.resourceDir, sameError)) {
+    // The scenario's line wins, as the scenario language fixes; a designer
+    // who named another directory learns which one the run uses.
+    errors_ += scenarioName_ + ":" + std::to_string(lineNumber_) + ": note: this resources line " +
+               "overrides --resources " + options_.resourceDir + ": the run reads " + dir + "\n";
+  }
   resourceDir_ = dir;
 }
 

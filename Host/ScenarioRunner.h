@@ -17,6 +17,9 @@ class ReferenceHost;
 struct ScenarioOptions {
   std::string libraryPath;  // the shared library to load
   std::string resourceDir;  // default resource directory (a scenario's `resources` overrides it)
+  // resourceDir was named on the command line: a scenario's `resources`
+  // still overrides it, and says so in the errors.
+  bool resourceDirGiven = false;
   bool keepOutput = true;   // whether ScenarioResult::output collects every line
 };
 
@@ -24,6 +27,7 @@ struct ScenarioResult {
   int exitCode = 0;    // 0 all expectations held, 1 one failed, 2 cannot run
   std::string output;  // the output lines of the contract, each ending in "\n"
   std::string errors;  // the FILE:LINE: messages
+  int expectationsHeld = 0;  // expect, expect-not and expect-after lines that held
 };
 
 // Runs scenario text in a fresh host with a freshly loaded library, as

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <set>
@@ -17,6 +20,7 @@
 #include "Host/HostKernel.h"
 #include "Host/FileKinds.h"
 #include "Tools/LotterySimulation.h"
+#include "Tools/NameSuggestion.h"
 #include "Tools/NumberReading.h"
 #include "Tools/ParamExplain.h"
 #include "Tools/PlanTool.h"
@@ -177,6 +181,120 @@ bool CheckIntValue(FileFindings& findings, int line, const std::string& what,
 }
 
 // ---------------------------------------------------------------------------
+// What every INI file's reader passes over in silence.
+
+// What an unset key leads to; "" when nothing worth telling.
+using KeyConsequence = std::function<std::string(const std::string& section,
+                                                 const std::string& key)>;
+
+// A byte-order mark, and "KEY=" lines, which the reader skips whole, so
+// that the key is not set at all.
+void LintRawLines(const IniFile& file, const std::string& path, FileFindings& findings,
+                  const KeyConsequence& consequence) {
+  if (file.HadByteOrderMark()) {
+    const bool headerFirst = file.GetSectionCount() > 0 && file.GetSectionLine(0) == 1;
+    findings.Warning(1, "the file starts with a UTF-8 byte-order mark (as Windows editors write "
+                        "it): this library skips it, but a library built before it read the "
+                        "mark as part of line 1" +
+                            (headerFirst ? ", so the header " + SectionTitle(file, 0) +
+                                               " and every key of it were lost"
+                                         : std::string()));
+  }
+  std::string text;
+  if (!ReadResourceFile(path, text)) return;
+  std::string section;
+  int line = 1;
+  std::size_t pos = file.HadByteOrderMark() ? 3 : 0;
+  while (pos < text.size()) {
+    std::size_t end = pos;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    std::size_t begin = pos;
+    std::size_t last = end;
+    while (begin < last && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+    while (last > begin && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+    const std::string trimmed = text.substr(begin, last - begin);
+    if (trimmed.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      // A file pasted into another brings its mark along: the reader takes
+      // it for text, so a header behind it is no header.
+      const std::string rest = trimmed.substr(3);
+      const bool header = rest.size() >= 3 && rest.front() == '[' && rest.back() == ']';
+      findings.Warning(line, "a UTF-8 byte-order mark stands at the start of this line (a file "
+                             "pasted in?): the reader takes it for text" +
+                                 (header ? ", so " + DisplayText(rest) +
+                                               " is no header and its keys fall into the "
+                                               "section before"
+                                         : std::string()));
+    }
+    if (trimmed.size() >= 3 && trimmed.front() == '[' && trimmed.back() == ']') {
+      section = trimmed.substr(1, trimmed.size() - 2);
+    } else if (!section.empty() && trimmed.size() >= 2 && trimmed[0] != ';' &&
+               trimmed.compare(0, 2, "//") != 0 && trimmed.back() == '=' &&
+               trimmed.find('=') == trimmed.size() - 1) {
+      std::string key = trimmed.substr(0, trimmed.size() - 1);
+      while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+      const std::string effect = consequence ? consequence(section, key) : std::string();
+      findings.Warning(line, DisplayText(key) + " has no value: the reader skips the line, so " +
+                                 DisplayText(key) + " is not set" +
+                                 (effect.empty() ? std::string() : ": " + effect));
+    }
+    if (end >= text.size()) break;
+    pos = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+    ++line;
+  }
+}
+
+// The keys of a section as a phrase: "Row1, Row2 and refalshCoin".
+std::string KeysOf(const IniFile& file, std::size_t section) {
+  std::vector<std::string> keys;
+  for (std::size_t item = 0; item < file.GetItemCount(section); ++item) {
+    keys.push_back(ItemKey(file, section, item));
+  }
+  std::string phrase;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0) phrase += i + 1 == keys.size() ? " and " : ", ";
+    phrase += keys[i];
+  }
+  return phrase;
+}
+
+// A section the module does not read: where it is, a guess at the name
+// meant, and the keys lost with it (with what losing them does, when the
+// guess is a wanted section that is missing).
+void WarnUnreadSection(const IniFile& file, std::size_t section,
+                       const std::vector<std::string>& known, FileFindings& findings,
+                       const std::map<std::string, std::string>& lossOfMissing) {
+  const std::string name = file.GetSectionName(section);
+  const std::string meant = NearestName(name, known);
+  std::string message = "section " + SectionTitle(file, section) + " is not read";
+  if (!meant.empty()) message += " (did you mean [" + meant + "]?)";
+  if (file.GetItemCount(section) > 0) {
+    message += ": " + std::string(file.GetItemCount(section) == 1 ? "its key " : "its keys ") +
+               KeysOf(file, section) + (file.GetItemCount(section) == 1 ? " is" : " are") +
+               " lost with it";
+  }
+  const auto loss = lossOfMissing.find(meant);
+  if (loss != lossOfMissing.end()) message += "; " + loss->second;
+  findings.Warning(file.GetSectionLine(section), message);
+}
+
+// Keys of a section that the module does not read, with a guess.
+void WarnUnknownKeys(const IniFile& file, std::size_t section, const std::vector<std::string>& known,
+                     FileFindings& findings) {
+  for (std::size_t item = 0; item < file.GetItemCount(section); ++item) {
+    const char* key = nullptr;
+    const char* value = nullptr;
+    file.GetItem(section, item, &key, &value);
+    const bool read = std::any_of(known.begin(), known.end(), [&](const std::string& name) {
+      return EqualsIgnoreAsciiCase(key, name.c_str());
+    });
+    if (read) continue;
+    findings.Warning(file.GetItemLine(section, item),
+                     "key " + DisplayText(key) + " in " + SectionTitle(file, section) +
+                         " is not read" + DidYouMean(key, known));
+  }
+}
+
+// ---------------------------------------------------------------------------
 // "Gift.ini"
 
 void LintGiftFile(IKernel* kernel, std::vector<LintFinding>& out) {
@@ -192,6 +310,47 @@ void LintGiftFile(IKernel* kernel, std::vector<LintFinding>& out) {
   int maxGetAmount = kNoGiftLimit;
   std::vector<GiftItemReading> readings;
   ReadGiftList(file, giftList, maxGetAmount, &readings);
+
+  LintRawLines(file, ResourceFilePath(kernel, kGiftFile), findings,
+               [](const std::string& section, const std::string& key) -> std::string {
+                 if (section == kGiftLimitSection && key == kGiftLimitKey) {
+                   return "a claim has no limit";
+                 }
+                 if (section == kGiftSection) return "the card is not on the gift list";
+                 return "";
+               });
+  // Sections the module does not read, and the two it reads when missing.
+  const std::map<std::string, std::string> lossOfMissing = {
+      {kGiftSection, "with no [freshmangift] section the gift list is empty"},
+      {kGiftLimitSection,
+       "with no [freshmangiftlimit] section MAXGETAMOUNT is not set, so a claim has no limit"}};
+  const std::vector<std::string> giftSections = {kGiftSection, kGiftLimitSection};
+  std::set<std::string> guessed;
+  for (std::size_t section = 0; section < file.GetSectionCount(); ++section) {
+    const char* name = file.GetSectionName(section);
+    if (EqualsIgnoreAsciiCase(name, kGiftSection) || EqualsIgnoreAsciiCase(name, kGiftLimitSection)) {
+      continue;
+    }
+    std::map<std::string, std::string> missing;
+    for (const auto& [wanted, loss] : lossOfMissing) {
+      if (file.FindSectionIndex(wanted.c_str()) == IniFile::kNotFound) missing[wanted] = loss;
+    }
+    WarnUnreadSection(file, section, giftSections, findings, missing);
+    guessed.insert(NearestName(name, giftSections));
+  }
+  for (const auto& [wanted, loss] : lossOfMissing) {
+    if (file.FindSectionIndex(wanted.c_str()) != IniFile::kNotFound || guessed.count(wanted) != 0) {
+      continue;
+    }
+    findings.Warning(0, "no [" + wanted + "] section: " +
+                            (wanted == kGiftSection ? std::string("the gift list is empty")
+                                                    : "MAXGETAMOUNT is not set, so a claim has "
+                                                      "no limit"));
+  }
+  const std::size_t limitSection = file.FindSectionIndex(kGiftLimitSection);
+  if (limitSection != IniFile::kNotFound) {
+    WarnUnknownKeys(file, limitSection, {kGiftLimitKey}, findings);
+  }
 
   for (const GiftItemReading& reading : readings) {
     const int line = file.GetItemLine(reading.section, reading.item);
@@ -277,11 +436,17 @@ int OutcomesOf(const std::map<int, int>& outcomes, int grade) {
 
 void LintDrawWeights(const IniFile& file, FileFindings& findings, const char* sectionName,
                      const char* drawName, const DrawWeights& weights,
-                     const std::map<int, int>& outcomes) {
+                     const std::map<int, int>& outcomes, bool missingTold) {
   const std::size_t section = file.FindSectionIndex(sectionName);
   if (section == IniFile::kNotFound) {
-    findings.Warning(0, std::string("no [") + sectionName + "] section: the " + drawName +
-                            " always gives grade 1");
+    if (!missingTold) {
+      findings.Warning(0, std::string("no [") + sectionName + "] section: the " + drawName +
+                              " always gives grade 1" +
+                              (std::strcmp(sectionName, kSecondDrawSection) == 0
+                                   ? std::string(" and paid refreshes are free (no ") +
+                                         kRefreshCoinKey + ")"
+                                   : std::string()));
+    }
     return;
   }
   const int sectionLine = file.GetSectionLine(section);
@@ -345,10 +510,56 @@ DrawSettings LintDrawSettings(IKernel* kernel, std::vector<LintFinding>& out) {
   settings.firstOutcomes = CountGradeOutcomes(settings.config.firstDrawWeights);
   settings.secondOutcomes = CountGradeOutcomes(settings.config.secondDrawWeights);
 
+  LintRawLines(file, ResourceFilePath(kernel, kLotteryRakFile), findings,
+               [](const std::string& section, const std::string& key) -> std::string {
+                 if (EqualsIgnoreAsciiCase(key.c_str(), kRefreshCoinKey)) {
+                   return "paid refreshes are free";
+                 }
+                 if (key.size() == 4 && EqualsIgnoreAsciiCase(key.substr(0, 3).c_str(), "Row")) {
+                   return "its grade's weight is 0";
+                 }
+                 (void)section;
+                 return "";
+               });
+  // Sections the lottery does not read (the third is the ticket section,
+  // whatever its name), with the draw sections they may have been meant as.
+  const std::vector<std::string> drawSections = {kFirstDrawSection, kSecondDrawSection};
+  std::map<std::string, std::string> missing;
+  if (file.FindSectionIndex(kFirstDrawSection) == IniFile::kNotFound) {
+    missing[kFirstDrawSection] = "with no [Lottery_First] section the free draw always gives grade 1";
+  }
+  if (file.FindSectionIndex(kSecondDrawSection) == IniFile::kNotFound) {
+    missing[kSecondDrawSection] = std::string(
+        "with no [Lottery_Second] section the ticket draw always gives grade 1 and paid "
+        "refreshes are free (no ") + kRefreshCoinKey + ")";
+  }
+  std::set<std::string> guessed;
+  for (std::size_t section = 0; section < file.GetSectionCount(); ++section) {
+    const char* name = file.GetSectionName(section);
+    if (section == kTicketSection || EqualsIgnoreAsciiCase(name, kFirstDrawSection) ||
+        EqualsIgnoreAsciiCase(name, kSecondDrawSection)) {
+      continue;
+    }
+    WarnUnreadSection(file, section, drawSections, findings, missing);
+    guessed.insert(NearestName(name, drawSections));
+  }
+  std::vector<std::string> drawKeys = {kDropMaxKey};
+  drawKeys.insert(drawKeys.end(), std::begin(kDrawWeightKeys), std::end(kDrawWeightKeys));
+  if (const std::size_t first = file.FindSectionIndex(kFirstDrawSection);
+      first != IniFile::kNotFound && first != kTicketSection) {
+    WarnUnknownKeys(file, first, drawKeys, findings);
+  }
+  drawKeys.emplace_back(kRefreshCoinKey);
+  if (const std::size_t second = file.FindSectionIndex(kSecondDrawSection);
+      second != IniFile::kNotFound && second != kTicketSection) {
+    WarnUnknownKeys(file, second, drawKeys, findings);
+  }
+
   LintDrawWeights(file, findings, kFirstDrawSection, "free draw", settings.config.firstDrawWeights,
-                  settings.firstOutcomes);
+                  settings.firstOutcomes, guessed.count(kFirstDrawSection) != 0);
   LintDrawWeights(file, findings, kSecondDrawSection, "ticket draw",
-                  settings.config.secondDrawWeights, settings.secondOutcomes);
+                  settings.config.secondDrawWeights, settings.secondOutcomes,
+                  guessed.count(kSecondDrawSection) != 0);
 
   const std::size_t second = file.FindSectionIndex(kSecondDrawSection);
   if (second != IniFile::kNotFound) {
@@ -401,6 +612,20 @@ DrawSettings LintDrawSettings(IKernel* kernel, std::vector<LintFinding>& out) {
 // ---------------------------------------------------------------------------
 // "Drop\Lottery.ini"
 
+// The comma-separated fields of a grade item as the reader cuts them, empty
+// ones included.
+std::vector<std::string> GradeFields(const std::string& value) {
+  std::vector<std::string> fields;
+  std::size_t begin = 0;
+  while (true) {
+    const std::size_t comma = value.find(',', begin);
+    fields.push_back(value.substr(begin, comma == std::string::npos ? comma : comma - begin));
+    if (comma == std::string::npos) break;
+    begin = comma + 1;
+  }
+  return fields;
+}
+
 // Whether a grade entry gives a prize list any rows.
 bool GivesRows(const GradeEntry& entry) { return entry.rowCount > 0 && entry.candidateCount > 0; }
 
@@ -417,6 +642,10 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
   LotteryTable table;
   LotteryTableReading reading;
   ReadLotteryTable(file, table, &reading);
+  LintRawLines(file, ResourceFilePath(kernel, kLotteryTableFile), findings,
+               [](const std::string&, const std::string&) -> std::string {
+                 return "the level has no rows of that grade";
+               });
 
   std::map<int, std::size_t> sectionOfLevel;  // the section that holds each level
   std::set<std::size_t> keptSections;
@@ -442,6 +671,30 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
                              "): the whole section is ignored");
   }
 
+  // Levels between the lowest and the highest without a section of their
+  // own: the table is looked up by the exact level.
+  // A section that is no number (level 0) is reported above, not as a gap.
+  std::map<int, std::size_t> numberedLevels;
+  for (const auto& [level, section] : sectionOfLevel) {
+    if (ReadIntText(file.GetSectionName(section)).hasNumber) numberedLevels[level] = section;
+  }
+  for (auto level = numberedLevels.begin(); level != numberedLevels.end(); ++level) {
+    const auto next = std::next(level);
+    if (next == numberedLevels.end() ||
+        static_cast<long long>(next->first) - level->first <= 1) {
+      continue;
+    }
+    const int from = level->first + 1;
+    const int to = next->first - 1;
+    findings.Warning(file.GetSectionLine(next->second),
+                     std::string(from == to ? "level " : "levels ") + IntToString(from) +
+                         (from == to ? std::string() : "-" + IntToString(to)) +
+                         (from == to ? " has" : " have") +
+                         " no section (the table is looked up by the exact level): a player of " +
+                         (from == to ? "that level" : "those levels") +
+                         " gets an empty prize list, and every draw gives nothing");
+  }
+
   // (section, grade) -> the line of the item that counts.
   std::map<std::pair<std::size_t, int>, int> gradeLine;
   for (const LotteryTableReading::Grade& grade : reading.grades) {
@@ -456,6 +709,17 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
     }
     gradeLine[{grade.section, grade.grade}] = line;
     const GradeEntry& entry = grade.entry;
+    // Every field as the reader's conversion takes it; a candidate past the
+    // count is never drawn (told below), so its text does not matter.
+    const std::vector<std::string> fields = GradeFields(ItemValue(file, grade.section, grade.item));
+    std::set<std::size_t> unreadable;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      if (f >= 3 && static_cast<long long>(f) - 3 >= entry.candidateCount) break;
+      const std::string field =
+          f == 0 ? "the grade" : f == 1 ? "the row count" : f == 2 ? "the candidate count"
+                                                               : "candidate " + std::to_string(f - 2);
+      if (!CheckIntValue(findings, line, what + field, fields[f])) unreadable.insert(f);
+    }
     const long long listed =
         grade.fieldCount > 3 ? static_cast<long long>(grade.fieldCount) - 3 : 0;
     if (entry.candidateCount <= 0) {
@@ -481,7 +745,7 @@ void LintLevelTable(IKernel* kernel, const DrawSettings& draws, int prizeListCap
                        what + "no rows (the row count is " + IntToString(entry.rowCount) + ")");
     }
     for (std::size_t k = 0; k < entry.candidates.size(); ++k) {
-      if (entry.candidates[k] == 0 && GivesRows(entry)) {
+      if (entry.candidates[k] == 0 && GivesRows(entry) && unreadable.count(k + 3) == 0) {
         findings.Warning(line, what + "candidate " + std::to_string(k + 1) + " reads as prize 0");
       }
     }
@@ -584,6 +848,24 @@ bool CheckTypeName(const ClassFile& file, const TiXmlElement& element, const std
   return true;
 }
 
+// Flags the loader sets only for "true" (any case) or "1": any other text,
+// "yes" or "on" say, leaves the flag unset.
+void CheckFlags(const TiXmlElement& element, const std::string& what,
+                std::initializer_list<const char*> flags, FileFindings& findings) {
+  for (const char* flag : flags) {
+    const char* value = element.Attribute(flag);
+    if (value == nullptr || EqualsIgnoreAsciiCase(value, "true") ||
+        EqualsIgnoreAsciiCase(value, "false") || std::strcmp(value, "1") == 0 ||
+        std::strcmp(value, "0") == 0) {
+      continue;
+    }
+    findings.Warning(element.Row(), what + ": " + flag + "=" + Quoted(value) +
+                                        " is not true or 1, so the flag is not set" +
+                                        (std::strcmp(flag, "Save") == 0 ? " (it is not saved)"
+                                                                        : ""));
+  }
+}
+
 void LintProperties(const ClassFile& file, const TiXmlNode& root, FileFindings& findings) {
   const TiXmlNode* properties = root.FirstChild(kPropertiesElement);
   if (properties == nullptr) return;
@@ -598,6 +880,7 @@ void LintProperties(const ClassFile& file, const TiXmlNode& root, FileFindings& 
     }
     const std::string what = "property " + Quoted(id != nullptr ? id : "");
     CheckTypeName(file, *property, what, findings);
+    CheckFlags(*property, what, {"Save", "Col", "Xml", "Public", "Private"}, findings);
     if (id != nullptr && !seen.insert(id).second) {
       findings.Warning(property->Row(), what +
                                             " is declared again: a host refuses the second "
@@ -613,6 +896,7 @@ void LintRecords(const ClassFile& file, const TiXmlNode& root, FileFindings& fin
   for (const TiXmlElement* record = records->FirstChildElement(kRecordElement); record != nullptr;
        record = record->NextSiblingElement(kRecordElement)) {
     const std::string what = "record " + Quoted(AttributeText(file, *record, "Id"));
+    CheckFlags(*record, what, {"Save", "Col"}, findings);
     bool sized = true;
     int cols = 0;
     for (const char* size : {"Cols", "MaxRows"}) {
@@ -747,12 +1031,18 @@ void LintClassFile(const std::string& resourceDir, const ClassFileCheck& check,
 // class files.
 std::size_t LintedFileCount() { return 3 + ClassFileChecks().size(); }
 
+constexpr const char* kLintUsage =
+    "usage: activity-host lint [--resources DIR]\n"
+    "       activity-host lint --param TYPE STRING\n"
+    "       activity-host lint --letter TYPE STRING\n"
+    "       activity-host lint --dates TYPE STRING\n"
+    "Checks the resource files, or explains how the module of activity TYPE reads\n"
+    "one text. Exit 0: no findings (\"reads as written\"); 1: errors or warnings;\n"
+    "2: a command line it cannot run.\n";
+
 int Usage(std::ostream& err, const std::string& problem) {
   if (!problem.empty()) err << "activity-host lint: " << problem << "\n";
-  err << "usage: activity-host lint [--resources DIR]\n"
-         "       activity-host lint --param TYPE STRING\n"
-         "       activity-host lint --letter TYPE STRING\n"
-         "       activity-host lint --dates TYPE STRING\n";
+  err << kLintUsage;
   return kUsageError;
 }
 
@@ -824,17 +1114,20 @@ int RunLintCommand(const std::vector<std::string>& args, const std::string& defa
       module = args[i + 1];
       text = args[i + 2];
       i += 2;
+    } else if (arg == "--help" || arg == "-h") {
+      out << kLintUsage;
+      return 0;
     } else {
       return Usage(err, "unknown argument " + arg);
     }
   }
 
   if (explain) {
-    std::vector<std::string> lines;
+    TextVerdict verdict;
     std::string error;
-    if (!ExplainText(kind, module, text, lines, error)) return Usage(err, error);
-    for (const std::string& line : lines) out << line << "\n";
-    return 0;
+    if (!JudgeText(kind, module, text, verdict, error)) return Usage(err, error);
+    for (const std::string& line : FormatVerdict(verdict)) out << line << "\n";
+    return verdict.ReadsAsWritten() ? 0 : 1;
   }
 
   if (resourceDir.empty())
@@ -854,5 +1147,7 @@ int RunLintCommand(const std::vector<std::string>& args, const std::string& defa
       << (errors == 0 ? std::string("no errors") : Plural(errors, "error", "errors")) << ", "
       << (warnings == 0 ? std::string("no warnings") : Plural(warnings, "warning", "warnings"))
       << "\n";
-  return errors > 0 ? 1 : 0;
+  // A warning is something the library reads otherwise than written: the
+  // check fails for it as for an error.
+  return errors + warnings > 0 ? 1 : 0;
 }

@@ -18,6 +18,7 @@
 #include "ActivityModule/PrizeLetterActivity.h"
 #include "ActivityModule/RateParameter.h"
 #include "Host/EffectLog.h"
+#include "Tools/NameSuggestion.h"
 #include "Tools/NumberReading.h"
 #include "Utility/CodePage.h"
 #include "Utility/DateTime.h"
@@ -89,21 +90,19 @@ std::string QuotedList(const std::vector<std::string>& pieces) {
   return phrase;
 }
 
-// Adds "  the WHAT "a", "b" (WHY)" to dropped when there is something.
-void AddDropped(std::vector<std::string>& dropped, const std::string& what,
-                const std::vector<std::string>& pieces, const std::string& why) {
+// Adds "WHERE the WHAT "a" is ignored (WHY)" to warnings when there is
+// something; "the WHATs "a" and "b" are ignored" for several.
+void WarnIgnored(std::vector<std::string>& warnings, const std::string& what,
+                 const std::vector<std::string>& pieces, const std::string& why) {
   if (pieces.empty()) return;
-  dropped.push_back("  " + what + (pieces.size() > 1 ? "s " : " ") + QuotedList(pieces) + " (" +
-                    why + ")");
+  warnings.push_back(what + (pieces.size() > 1 ? "s " : " ") + QuotedList(pieces) +
+                     (pieces.size() > 1 ? " are" : " is") + " ignored (" + why + ")");
 }
 
-void AppendDropped(std::vector<std::string>& lines, const std::vector<std::string>& dropped) {
-  if (dropped.empty()) {
-    lines.push_back("It drops nothing.");
-    return;
-  }
-  lines.push_back("It drops:");
-  lines.insert(lines.end(), dropped.begin(), dropped.end());
+// The key of a "KEY,VALUE" setting, as split.
+std::string SettingKey(const std::string& setting) {
+  const std::vector<std::string> fields = Split(setting, kValueSeparator);
+  return fields.empty() ? std::string() : fields[0];
 }
 
 // ---------------------------------------------------------------------------
@@ -149,8 +148,44 @@ std::string ItemText(const OnlinePrizeEntry& prize, const OnlinePrizeEntryReadin
   return text;
 }
 
-void ExplainOnlinePrizes(const ModuleRef& module, const std::string& text,
-                         std::vector<std::string>& lines) {
+// The key the online prizes know in a condition part.
+constexpr const char* kActiveTimeKey = "ActiveTime";
+
+// Warnings for the conditions of an entry that the reader passed over: a
+// later ActiveTime, or a key the module does not know.
+void WarnIgnoredConditions(const std::string& where, const OnlinePrizeEntryReading& reading,
+                           std::vector<std::string>& warnings) {
+  std::vector<std::string> laterActiveTimes;
+  for (const std::string& condition : reading.ignoredConditions) {
+    const std::string key = SettingKey(condition);
+    if (EqualsIgnoreAsciiCase(key.c_str(), kActiveTimeKey)) {
+      laterActiveTimes.push_back(condition);
+      continue;
+    }
+    warnings.push_back(where + "unknown key " + Quoted(key) + DidYouMean(key, {kActiveTimeKey}) +
+                       ": the condition " + Quoted(condition) +
+                       " is ignored (the module knows only ActiveTime)");
+  }
+  WarnIgnored(warnings, where + "the condition", laterActiveTimes,
+              "only the first ActiveTime counts");
+}
+
+// The fields of the ActiveTime pair that the reader used, after the value.
+std::vector<std::string> ExtraActiveTimeFields(const std::string& entry) {
+  const std::vector<std::string> parts = Split(entry, kPartSeparator);
+  if (parts.empty()) return {};
+  for (const std::string& condition : Split(parts[0], kSettingSeparator)) {
+    const std::vector<std::string> fields = Split(condition, kValueSeparator);
+    if (fields.empty() || !EqualsIgnoreAsciiCase(fields[0].c_str(), kActiveTimeKey)) continue;
+    return std::vector<std::string>(fields.size() > 2 ? fields.begin() + 2 : fields.end(),
+                                    fields.end());
+  }
+  return {};
+}
+
+void ExplainOnlinePrizes(const ModuleRef& module, const std::string& text, TextVerdict& verdict) {
+  std::vector<std::string>& lines = verdict.reading;
+  std::vector<std::string>& warnings = verdict.warnings;
   std::vector<OnlinePrizeEntryReading> readings;
   const std::vector<OnlinePrizeEntry> series = BuildOnlinePrizeTable(text, &readings);
   const bool everyEntryAPrize = std::all_of(series.begin(), series.end(), HasPrizeItem);
@@ -159,28 +194,60 @@ void ExplainOnlinePrizes(const ModuleRef& module, const std::string& text,
                   (everyEntryAPrize ? Plural(count, "prize", "prizes")
                                     : Plural(count, "entry", "entries")) +
                   ", given one after another by online time:");
-  std::vector<std::string> dropped;
+  // The series ends at the first entry without a prize item.
+  std::size_t seriesEnd = series.size();
   for (std::size_t i = 0; i < series.size(); ++i) {
+    const std::string where = "entry " + std::to_string(i) + " " + Quoted(readings[i].entry) + ": ";
     lines.push_back("  prize " + std::to_string(i) + ": " + ItemText(series[i], readings[i]) +
                     ", " + DueText(series[i], readings[i], i));
-    if (!HasPrizeItem(series[i])) {
+    if (seriesEnd < i) {
+      lines.push_back("    (never given: the series ends at prize " + std::to_string(seriesEnd) +
+                      ")");
+    } else if (!HasPrizeItem(series[i])) {
       lines.push_back(
           "    (no prize: it is never announced and a claim gets nothing; a player who reaches "
           "it has come to the end of the series)");
+      if (seriesEnd == series.size()) seriesEnd = i;
     }
     if (i > 0 && series[i].activeSeconds < series[i - 1].activeSeconds) {
       lines.push_back("    (due before prize " + std::to_string(i - 1) +
                       ", but it is given only after that one)");
+      warnings.push_back(where + "prize " + std::to_string(i) + " is due before prize " +
+                         std::to_string(i - 1) + ", but it is given only after that one");
     }
-    const std::string where = "entry " + std::to_string(i) + " " + Quoted(readings[i].entry) + ": ";
-    AddDropped(dropped, where + "the condition", readings[i].ignoredConditions,
-               "only the first ActiveTime counts");
-    AddDropped(dropped, where + "the prize item", readings[i].ignoredPrizeItems,
-               "only the first prize item counts");
-    AddDropped(dropped, where + "the part", readings[i].ignoredParts,
-               "only the condition and the prize part count");
+    WarnIgnoredConditions(where, readings[i], warnings);
+    if (readings[i].hasActiveTime) {
+      const std::string number = DescribeIntText(readings[i].activeTime);
+      if (!number.empty()) warnings.push_back(where + "ActiveTime " + number);
+      const NumberReading minutes = ReadIntText(readings[i].activeTime);
+      if (static_cast<std::int64_t>(minutes.value) * 60 != series[i].activeSeconds) {
+        warnings.push_back(where + "ActiveTime " + IntToString(minutes.value) +
+                           " minutes times 60 does not fit in 32 bits: it wraps to " +
+                           IntToString(series[i].activeSeconds) + " seconds");
+      }
+      WarnIgnored(warnings, where + "the field", ExtraActiveTimeFields(readings[i].entry),
+                  "ActiveTime takes one value");
+    }
+    if (!readings[i].prizeItem.empty()) {
+      const std::string number = DescribeIntText(readings[i].prizeItem);
+      if (!number.empty()) warnings.push_back(where + "the prize item " + number);
+    }
+    WarnIgnored(warnings, where + "the prize item", readings[i].ignoredPrizeItems,
+                "only the first prize item counts");
+    WarnIgnored(warnings, where + "the part", readings[i].ignoredParts,
+                "only the condition and the prize part count");
   }
-  AppendDropped(lines, dropped);
+  if (seriesEnd < series.size()) {
+    const std::size_t after = series.size() - seriesEnd - 1;
+    warnings.push_back("entry " + std::to_string(seriesEnd) + " " +
+                       Quoted(readings[seriesEnd].entry) + " gives no prize item: the series " +
+                       (seriesEnd == 0 ? std::string("gives nothing at all")
+                                       : "ends at prize " + std::to_string(seriesEnd)) +
+                       (after == 1   ? std::string(", and the entry after it is never given")
+                        : after > 1 ? ", and the " + std::to_string(after) +
+                                          " entries after it are never given"
+                                    : std::string()));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -237,8 +304,21 @@ std::string UnreachedRateSetting(const RatePieces& pieces, RateSettingSearch sea
   return "there is no \"Mul\" setting in the first part of the first entry";
 }
 
-void ExplainRate(const ModuleRef& module, const std::string& text,
-                 std::vector<std::string>& lines) {
+// The key the rate modules look for.
+constexpr const char* kRateKey = "Mul";
+
+// Warnings for settings whose key is not "Mul", with a guess at a slip.
+void WarnOtherKeys(const std::vector<std::string>& settings, std::vector<std::string>& warnings) {
+  for (const std::string& setting : settings) {
+    const std::string key = SettingKey(setting);
+    warnings.push_back("the setting " + Quoted(setting) + " is ignored (its key " + Quoted(key) +
+                       " is not \"Mul\"" + DidYouMean(key, {kRateKey}) + ")");
+  }
+}
+
+void ExplainRate(const ModuleRef& module, const std::string& text, TextVerdict& verdict) {
+  std::vector<std::string>& lines = verdict.reading;
+  std::vector<std::string>& warnings = verdict.warnings;
   const bool perActivity = module.name == kMultiPrizeSystemName;
   const RateSettingSearch search =
       perActivity ? RateSettingSearch::kFirstSettingOnly : RateSettingSearch::kAnySetting;
@@ -246,24 +326,26 @@ void ExplainRate(const ModuleRef& module, const std::string& text,
   const RatePieces pieces = SplitRatePieces(text);
   const std::vector<std::string>& settings = pieces.settings;
 
-  std::vector<std::string> dropped;
-  AddDropped(dropped, "the entry", AfterFirst(pieces.entries), "only the first entry is read");
-  AddDropped(dropped, "the part", AfterFirst(pieces.parts), "only the first part is read");
+  WarnIgnored(warnings, "the entry", AfterFirst(pieces.entries), "only the first entry is read");
+  WarnIgnored(warnings, "the part", AfterFirst(pieces.parts), "only the first part is read");
 
   if (!rate) {
-    lines.push_back(Title(module) + " finds no rate: " + UnreachedRateSetting(pieces, search) +
-                    ".");
+    const std::string why = UnreachedRateSetting(pieces, search);
+    lines.push_back(Title(module) + " finds no rate: " + why + ".");
     lines.push_back(perActivity ? "The string creates or changes no activity entry; the rate query "
                                   "answers as before."
                                 : "The rate stays as it was (" +
                                       std::string(module.name == kDoubleExpSystemName ? "1" : "0") +
                                       " until a \"Mul\" setting has been read).");
+    warnings.push_back("no rate is read: " + why);
     if (perActivity) {
-      AddDropped(dropped, "the setting", AfterFirst(settings), "only the first setting is read");
+      WarnIgnored(warnings, "the setting", AfterFirst(settings), "only the first setting is read");
+      if (!settings.empty() && !FindRateSetting(settings[0], RateSettingSearch::kFirstSettingOnly)) {
+        WarnOtherKeys({settings[0]}, warnings);
+      }
     } else {
-      AddDropped(dropped, "the setting", settings, "no \"Mul\" setting");
+      WarnOtherKeys(settings, warnings);
     }
-    AppendDropped(lines, dropped);
     return;
   }
 
@@ -281,10 +363,18 @@ void ExplainRate(const ModuleRef& module, const std::string& text,
     const std::string value = fields.size() > 1 ? fields[1] : std::string();
     if (value.empty()) {
       line += " (it has no value: the rate is 0)";
+      warnings.push_back("the setting " + Quoted(settings[used]) + " has no value: the rate is 0");
     } else {
       const std::string number = DescribeFloatText(value);
-      if (!number.empty()) line += " (" + number + ")";
+      if (!number.empty()) {
+        line += " (" + number + ")";
+        warnings.push_back("the rate " + number);
+      }
     }
+    WarnIgnored(warnings, "the field",
+                std::vector<std::string>(fields.size() > 2 ? fields.begin() + 2 : fields.end(),
+                                         fields.end()),
+                "\"Mul\" takes one value");
     // The other settings, by why they are dropped: this module reads only
     // the first setting, or its key is not "Mul", or a "Mul" came before.
     std::vector<std::string> notFirst;
@@ -300,10 +390,9 @@ void ExplainRate(const ModuleRef& module, const std::string& text,
         otherKey.push_back(settings[i]);
       }
     }
-    AddDropped(dropped, "the setting", notFirst, "only the first setting is read");
-    AddDropped(dropped, "the setting", otherKey,
-               otherKey.size() > 1 ? "their keys are not \"Mul\"" : "its key is not \"Mul\"");
-    AddDropped(dropped, "the setting", laterMul, "only the first \"Mul\" is read");
+    WarnIgnored(warnings, "the setting", notFirst, "only the first setting is read");
+    WarnOtherKeys(otherKey, warnings);
+    WarnIgnored(warnings, "the setting", laterMul, "only the first \"Mul\" is read");
   }
   lines.push_back(line + ".");
   if (perActivity) {
@@ -315,14 +404,23 @@ void ExplainRate(const ModuleRef& module, const std::string& text,
                     FormatNumber(*rate) + ", otherwise " +
                     (module.name == kDoubleExpSystemName ? "0" : "1") + ".");
   }
-  AppendDropped(lines, dropped);
 }
 
 // ---------------------------------------------------------------------------
 // Attribute-achievement and date prizes.
 
-void ExplainAchievement(const ModuleRef& module, const std::string& text,
-                        std::vector<std::string>& lines) {
+// The prize items of the first entry as the reader splits them.
+std::vector<std::string> PrizeItems(const std::string& text) {
+  const std::vector<std::string> entries = Split(text, kEntrySeparator);
+  if (entries.empty()) return {};
+  const std::vector<std::string> parts = Split(entries[0], kPartSeparator);
+  if (parts.size() < 2) return {};
+  return Split(parts[1], kSettingSeparator);
+}
+
+void ExplainAchievement(const ModuleRef& module, const std::string& text, TextVerdict& verdict) {
+  std::vector<std::string>& lines = verdict.reading;
+  std::vector<std::string>& warnings = verdict.warnings;
   const bool datePrize = module.name == kDatePrizeSystemName;
   AchieveActivity activity;
   ActivityParamReading reading;
@@ -333,6 +431,7 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
     lines.push_back(Title(module) +
                     " watches no property: the condition part is empty, so the "
                     "activity never sends its letter.");
+    warnings.push_back("the condition part is empty: the activity never sends its letter");
   } else if (datePrize) {
     lines.push_back(Title(module) + " watches the player property " +
                     Quoted(activity.watchedProperty) +
@@ -349,10 +448,12 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
   const std::string targetNumber = DescribeIntText(activity.targetValue);
   if (activity.targetValue.empty()) {
     lines.push_back("  The target is missing: it reads as 0.");
+    if (!activity.watchedProperty.empty()) warnings.push_back("the target is missing: it reads as 0");
   } else if (!targetNumber.empty()) {
     lines.push_back("  The target " + targetNumber + ".");
+    warnings.push_back("the target " + targetNumber);
   }
-  if (datePrize && target < 1) {
+  if (datePrize && target < 1 && !activity.watchedProperty.empty()) {
     // The day number caps the run at 1 or more from the start day on, and
     // before the start nothing is sent.
     lines.push_back(
@@ -360,6 +461,11 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
             ? std::string("  The target is never met: no property value lies one below it.")
             : "  A target below 1 is met only when the property is " + IntToString(target - 1) +
                   ", from the start day on; before the start no letter goes out.");
+    warnings.push_back(target == INT_MIN
+                           ? std::string("the target is never met")
+                           : "a target of " + IntToString(target) +
+                                 " days is no run of days: it is met only when the property is " +
+                                 IntToString(target - 1));
   }
   float floatTarget = 0.0f;
   if (!datePrize && ReadsAsFloat(activity.targetValue, &floatTarget, nullptr) &&
@@ -372,6 +478,10 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
     lines.push_back("  Only changes of " + Quoted(reported) +
                     " reach this module (names compare exactly), so this activity never sends "
                     "its letter.");
+    warnings.push_back("the watched property " + Quoted(activity.watchedProperty) +
+                       DidYouMean(activity.watchedProperty, {reported}) + " never reaches the " +
+                       "module: only changes of " + Quoted(reported) +
+                       " do (names compare exactly), so the letter is never sent");
   }
   if (!datePrize) {
     lines.push_back("  Activity " + IntToString(AttriAchievePrizeSystem::kCountingActivityId) +
@@ -381,6 +491,8 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
 
   if (activity.rewards.empty()) {
     lines.push_back("The letter has no attachments.");
+    warnings.push_back("the letter has no attachments: a reward is a config number and a count, "
+                       "such as \"5001,1\"");
   } else {
     lines.push_back(
         "The letter carries " +
@@ -394,36 +506,50 @@ void ExplainAchievement(const ModuleRef& module, const std::string& text,
         "  as the attachment text " +
         Quoted(WideToMultiByteString(BuildAttachmentText(activity.rewards), kUtf8CodePage)));
   }
+  // The numbers of each reward the reader took.
+  for (const std::string& item : PrizeItems(text)) {
+    const std::vector<std::string> fields = Split(item, kValueSeparator);
+    if (fields.size() != 2) continue;
+    const std::string where = "the prize item " + Quoted(item) + ": ";
+    for (std::size_t f = 0; f < 2; ++f) {
+      const std::string number = DescribeIntText(fields[f]);
+      if (!number.empty()) warnings.push_back(where + (f == 0 ? "the item " : "the count ") + number);
+    }
+    if (StringToInt(fields[0]) == 0) warnings.push_back(where + "the item reads as 0: no item");
+    if (StringToInt(fields[1]) < 1) warnings.push_back(where + "a count below 1");
+  }
 
-  std::vector<std::string> dropped;
-  AddDropped(dropped, "the entry", reading.ignoredEntries, "only the first entry is read");
-  AddDropped(dropped, "the part", reading.ignoredParts,
-             "only the condition and the prize part are read");
-  AddDropped(dropped, "the condition", reading.ignoredConditions,
-             "only the first condition is read");
-  AddDropped(dropped, "the field", reading.ignoredFields, "a condition is a property and a target");
-  AddDropped(dropped, "the prize item", reading.skippedRewards,
-             "a reward is exactly a config number and a count");
-  AppendDropped(lines, dropped);
+  WarnIgnored(warnings, "the entry", reading.ignoredEntries, "only the first entry is read");
+  WarnIgnored(warnings, "the part", reading.ignoredParts,
+              "only the condition and the prize part are read");
+  WarnIgnored(warnings, "the condition", reading.ignoredConditions,
+              "only the first condition is read");
+  WarnIgnored(warnings, "the field", reading.ignoredFields,
+              "a condition is a property and a target");
+  WarnIgnored(warnings, "the prize item", reading.skippedRewards,
+              "a reward is exactly a config number and a count");
 }
 
-void ExplainLetter(const ModuleRef& module, const std::string& text,
-                   std::vector<std::string>& lines) {
+void ExplainLetter(const ModuleRef& module, const std::string& text, TextVerdict& verdict) {
+  std::vector<std::string>& lines = verdict.reading;
   AchieveActivity activity;
   std::vector<std::string> ignored;
   ApplyActivityLetter(activity, text, &ignored);
   lines.push_back(Title(module) + " mails its prize letter with the subject " +
                   Quoted(activity.mailSubject) + " and the body " + Quoted(activity.mailBody) +
                   ".");
-  if (text.empty() || text.front() == '#' || text.find("##") != std::string::npos) {
+  if (text.empty()) {
+    verdict.warnings.push_back("the letter text is empty: the letter has no subject and no body");
+  } else if (text.front() == '#' || text.find("##") != std::string::npos) {
     lines.push_back(
         "  Empty pieces between \"#\" are dropped: an empty subject moves the body "
         "into its place.");
+    verdict.warnings.push_back(
+        "empty pieces between \"#\" are dropped: the subject is " + Quoted(activity.mailSubject) +
+        " and the body " + Quoted(activity.mailBody));
   }
   if (activity.mailBody.empty()) lines.push_back("  The letter has no body.");
-  std::vector<std::string> dropped;
-  AddDropped(dropped, "the piece", ignored, "only the subject and the body are read");
-  AppendDropped(lines, dropped);
+  WarnIgnored(verdict.warnings, "the piece", ignored, "only the subject and the body are read");
 }
 
 // ---------------------------------------------------------------------------
@@ -457,21 +583,62 @@ std::int64_t MidnightAfter(int year, int month, int day, int offset) {
   return ParseTimeText(text.c_str());
 }
 
-void ExplainDates(const ModuleRef& module, const std::string& text,
-                  std::vector<std::string>& lines) {
+// Whether text is a plain calendar date "YYYY-MM-DD" (month and day of one
+// or two digits) that names a real day, so that the module reads it as
+// written.
+bool IsPlainDate(const std::string& text) {
+  int fields[3] = {0, 0, 0};
+  int field = 0;
+  int digits = 0;
+  for (char c : text) {
+    if (c == '-' && field < 2 && digits > 0) {
+      ++field;
+      digits = 0;
+    } else if (c >= '0' && c <= '9' && digits < 4) {
+      fields[field] = fields[field] * 10 + (c - '0');
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  if (field != 2 || digits == 0 || digits > 2 || text.find('-') != 4) return false;
+  const int year = fields[0];
+  const int month = fields[1];
+  const int day = fields[2];
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDaysOfMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDaysOfMonth[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+void ExplainDates(const ModuleRef& module, const std::string& text, TextVerdict& verdict) {
+  std::vector<std::string>& lines = verdict.reading;
+  std::vector<std::string>& warnings = verdict.warnings;
   std::vector<std::string> ignored;
   const ActivityDates dates = ReadActivityDates(text, &ignored);
   const std::int64_t start = ActivityStartMoment(dates.startDate);
   int year = 0;
   int month = 0;
   int day = 0;
-  if (start < 0 || !LocalDate(start, year, month, day)) {
+  const bool startRead = start >= 0 && LocalDate(start, year, month, day);
+  if (!startRead) {
     lines.push_back(Title(module) + " reads the start day " + Quoted(dates.startDate) +
                     " as no date: its day number is then far above any target, so the day of "
                     "the activity caps nothing and a run of days counts in full.");
   } else {
     lines.push_back(Title(module) + " starts the activity on " + DateText(year, month, day) +
                     " (the start day " + Quoted(dates.startDate) + "): that day is day 1.");
+  }
+  if (!IsPlainDate(dates.startDate)) {
+    warnings.push_back(
+        "the start day " + Quoted(dates.startDate) + " is not YYYY-MM-DD: the module reads it " +
+        (startRead ? "as " + DateText(year, month, day) + ", the start of the activity"
+                   : std::string("as no date, so the day of the activity caps nothing")));
+  } else if (!startRead) {
+    // A calendar date outside the scale: before 1970 or after the year 3000.
+    warnings.push_back("the start day " + Quoted(dates.startDate) +
+                       " lies outside the dates the module can count (1970 to 3000): it reads "
+                       "as no date, so the day of the activity caps nothing");
   }
   const std::int64_t end = dates.endDate.empty() ? -1 : ActivityStartMoment(dates.endDate);
   if (dates.endDate.empty()) {
@@ -480,17 +647,25 @@ void ExplainDates(const ModuleRef& module, const std::string& text,
     lines.push_back("  The end day " + Quoted(dates.endDate) +
                     " is kept, but no check reads it: the activity counts on while it runs.");
   }
-  if (start >= 0) {
-    // The days run to the end day's date, whatever the time of day either
-    // text gives (a start "2011-11-09 18" still lists its end day), or a
-    // week when there is no end day on or after the start's date.
-    int endDate = 0;
-    int endYear = 0;
-    int endMonth = 0;
-    int endDay = 0;
-    if (end >= 0 && LocalDate(end, endYear, endMonth, endDay)) {
-      endDate = DateNumber(endYear, endMonth, endDay);
-    }
+  // The days run to the end day's date, whatever the time of day either
+  // text gives (a start "2011-11-09 18" still lists its end day), or a
+  // week when there is no end day on or after the start's date.
+  int endDate = 0;
+  int endYear = 0;
+  int endMonth = 0;
+  int endDay = 0;
+  if (end >= 0 && LocalDate(end, endYear, endMonth, endDay)) {
+    endDate = DateNumber(endYear, endMonth, endDay);
+  }
+  if (!dates.endDate.empty() && !IsPlainDate(dates.endDate)) {
+    warnings.push_back("the end day " + Quoted(dates.endDate) + " is not YYYY-MM-DD: it reads as " +
+                       (endDate != 0 ? DateText(endYear, endMonth, endDay)
+                                     : std::string("no date")));
+  } else if (startRead && endDate != 0 && endDate < DateNumber(year, month, day)) {
+    warnings.push_back("the end day " + DateText(endYear, endMonth, endDay) +
+                       " lies before the start day " + DateText(year, month, day));
+  }
+  if (startRead) {
     const bool toEndDay = endDate >= DateNumber(year, month, day);
     lines.push_back("  The days as the module counts them:");
     for (int offset = 0; offset < (toEndDay ? kMostDaysListed : kDaysWithoutEnd); ++offset) {
@@ -507,10 +682,8 @@ void ExplainDates(const ModuleRef& module, const std::string& text,
         "  A target of N days can first be met on day N; before the start the day "
         "number is 0 or less and no letter goes out.");
   }
-  std::vector<std::string> dropped;
-  AddDropped(dropped, "the piece", ignored,
-             "only the start and end day of the first entry are read");
-  AppendDropped(lines, dropped);
+  WarnIgnored(warnings, "the piece", ignored,
+              "only the start and end day of the first entry are read");
 }
 
 bool ReadsParam(const ModuleRef& module) {
@@ -533,11 +706,22 @@ std::string NotRead(const ModuleRef& module, const char* what) {
   return line;
 }
 
+
+// The module names a text may be addressed to.
+std::vector<std::string> ModuleNames() {
+  std::vector<std::string> names;
+  for (int type = 1; type <= kHighestActivityType; ++type) {
+    names.emplace_back(RuleModuleNameForType(type));
+  }
+  names.emplace_back(kDoubleExpSystemName);
+  return names;
+}
+
 }  // namespace
 
-bool ExplainText(ExplainedText kind, const std::string& moduleText, const std::string& utf8Text,
-                 std::vector<std::string>& lines, std::string& error) {
-  lines.clear();
+bool JudgeText(ExplainedText kind, const std::string& moduleText, const std::string& utf8Text,
+               TextVerdict& verdict, std::string& error) {
+  verdict = TextVerdict{};
   // The modules read the text in the system code page, as the server hands
   // it to them; a text that is no UTF-8 is taken byte for byte.
   std::string text;
@@ -545,37 +729,77 @@ bool ExplainText(ExplainedText kind, const std::string& moduleText, const std::s
   ModuleRef module;
   if (!ResolveModule(moduleText, module)) {
     error = "no activity type or module " + Quoted(moduleText) +
+            DidYouMean(moduleText, ModuleNames()) +
             ": name a type from 1 to 8 or a module such as OnlinePrizeSystem or DoubleExpSystem";
     return false;
   }
+  verdict.module = Title(module);
   const bool letterModule =
       module.name == kAttriAchievePrizeSystemName || module.name == kDatePrizeSystemName;
+  // A module that reads no such text ignores all of it.
+  const auto notRead = [&](const char* what) {
+    verdict.reading.push_back(NotRead(module, what));
+    if (!text.empty()) {
+      verdict.warnings.push_back(Title(module) + " reads no " + what + ": the whole text " +
+                                 Quoted(text) + " is ignored");
+    }
+  };
   switch (kind) {
     case ExplainedText::kParam:
       if (!ReadsParam(module)) {
-        lines.push_back(NotRead(module, "parameter string"));
+        notRead("parameter string");
       } else if (module.name == kOnlinePrizeSystemName) {
-        ExplainOnlinePrizes(module, text, lines);
+        ExplainOnlinePrizes(module, text, verdict);
       } else if (letterModule) {
-        ExplainAchievement(module, text, lines);
+        ExplainAchievement(module, text, verdict);
       } else {
-        ExplainRate(module, text, lines);
+        ExplainRate(module, text, verdict);
       }
       break;
     case ExplainedText::kLetter:
       if (letterModule) {
-        ExplainLetter(module, text, lines);
+        ExplainLetter(module, text, verdict);
       } else {
-        lines.push_back(NotRead(module, "letter text"));
+        notRead("letter text");
       }
       break;
     case ExplainedText::kDates:
       if (module.name == kDatePrizeSystemName) {
-        ExplainDates(module, text, lines);
+        ExplainDates(module, text, verdict);
       } else {
-        lines.push_back(NotRead(module, "dates text"));
+        notRead("dates text");
       }
       break;
   }
+  return true;
+}
+
+std::vector<std::string> FormatVerdict(const TextVerdict& verdict) {
+  std::vector<std::string> lines = verdict.reading;
+  for (const std::string& warning : verdict.warnings) lines.push_back("warning: " + warning);
+  lines.push_back(verdict.ReadsAsWritten()
+                      ? std::string(kReadsAsWritten)
+                      : "Verdict: does not read as written (" +
+                            Plural(static_cast<long long>(verdict.warnings.size()), "warning",
+                                   "warnings") +
+                            ").");
+  return lines;
+}
+
+std::vector<LintFinding> TextFindings(const TextVerdict& verdict, const std::string& file,
+                                      int line) {
+  std::vector<LintFinding> findings;
+  for (const std::string& warning : verdict.warnings) {
+    findings.push_back({LintSeverity::kWarning, file, line, verdict.module + ": " + warning});
+  }
+  return findings;
+}
+
+bool ExplainText(ExplainedText kind, const std::string& module, const std::string& text,
+                 std::vector<std::string>& lines, std::string& error) {
+  lines.clear();
+  TextVerdict verdict;
+  if (!JudgeText(kind, module, text, verdict, error)) return false;
+  lines = FormatVerdict(verdict);
   return true;
 }

@@ -12,11 +12,8 @@
 #include <ostream>
 #include <set>
 
-#include "ActivityModule/AttriAchievePrizeSystem.h"
 #include "ActivityModule/DatePrizeDays.h"
-#include "ActivityModule/DatePrizeSystem.h"
 #include "ActivityModule/ModuleNames.h"
-#include "ActivityModule/PrizeLetterActivity.h"
 #include "Host/EffectLog.h"
 #include "Host/FileKinds.h"
 #include "Host/VirtualClock.h"
@@ -48,45 +45,15 @@ int Usage(std::ostream& err, const std::string& problem) {
 // ---- The verdicts of the explainers -------------------------------------
 
 // What the explainers say is wrong with one text of the plan: each entry is
-// one thing a module drops, ignores, reads as another value or can never do.
-//
-// The one place that reads an explanation as a verdict: the explainers
-// print plain lines today, so the lines that name a problem are picked out
-// here.
+// one thing the module drops, ignores, reads as another value or can never
+// do; none when it reads the text as written. The one place that asks the
+// explainers for their verdict.
 std::vector<std::string> ExplainerWarnings(ExplainedText kind, const std::string& module,
                                            const std::string& text) {
-  std::vector<std::string> lines;
+  TextVerdict verdict;
   std::string error;
-  if (!ExplainText(kind, module, text, lines, error)) return {error};
-  static const char* const kProblemPhrases[] = {
-      "is not a number", "the rest is ignored", "never", "has no attachments", "as no date",
-      "is missing",      "wraps to",            "(no prize", "reads no ",      "a count below 1",
-      "no body"};
-  std::vector<std::string> warnings;
-  bool inDropped = false;
-  for (const std::string& line : lines) {
-    // The plan's own check says it of the activity: a watched property
-    // whose changes never reach the module.
-    if (line.find("reach this module") != std::string::npos) continue;
-    if (line == "It drops:") {
-      inDropped = true;
-      continue;
-    }
-    const std::size_t begin = line.find_first_not_of(' ');
-    const std::string trimmed = begin == std::string::npos ? line : line.substr(begin);
-    if (inDropped && begin != std::string::npos && begin > 0) {
-      warnings.push_back("it drops " + trimmed);
-      continue;
-    }
-    inDropped = false;
-    for (const char* phrase : kProblemPhrases) {
-      if (line.find(phrase) != std::string::npos) {
-        warnings.push_back(trimmed);
-        break;
-      }
-    }
-  }
-  return warnings;
+  if (!JudgeText(kind, module, text, verdict, error)) return {error};
+  return verdict.warnings;
 }
 
 // ---- The check -----------------------------------------------------------
@@ -155,8 +122,9 @@ void PlanCheck::CheckTexts(const PlanActivity& activity) {
 }
 
 void PlanCheck::CheckLetterModule(const PlanActivity& activity) {
-  const bool datePrize = activity.module == kDatePrizeSystemName;
-  if (!datePrize && activity.module != kAttriAchievePrizeSystemName) return;
+  if (activity.module != kDatePrizeSystemName && activity.module != kAttriAchievePrizeSystemName) {
+    return;
+  }
   if (!activity.letter) {
     Warn(activity.line, "[" + activity.name + "] has no letter: its prize letter goes out with "
                         "no subject and no body");
@@ -164,17 +132,9 @@ void PlanCheck::CheckLetterModule(const PlanActivity& activity) {
   if (!activity.param) {
     Warn(activity.line, "[" + activity.name + "] has no param: it watches no property and never "
                         "sends its letter");
-    return;
   }
-  AchieveActivity reading;
-  ApplyActivityParam(reading, activity.param->text);
-  const char* reported = datePrize ? DatePrizeSystem::kWatchedPlayerProperty
-                                   : AttriAchievePrizeSystem::kWatchedPlayerProperty;
-  if (!reading.watchedProperty.empty() && reading.watchedProperty != reported) {
-    Warn(activity.param->line, "[" + activity.name + "] watches \"" + reading.watchedProperty +
-                                   "\", but only changes of \"" + reported +
-                                   "\" reach " + activity.module + ": it can never send anything");
-  }
+  // A watched property whose changes never reach the module is the
+  // explainer's verdict on the param.
 }
 
 void PlanCheck::CheckDates(std::size_t index) {

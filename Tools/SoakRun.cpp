@@ -966,18 +966,25 @@ int RunSoakCommand(const std::vector<std::string>& args, const std::string& defa
   options.libraryPath = defaultLibrary;
   options.resourceDir = defaultResources;
   options.faults.insert(SoakFaultKinds().begin(), SoakFaultKinds().end());
+  auto printUsage = [](std::ostream& to) {
+    to << "usage: activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]\n"
+          "                          [--faults LIST|all|none] [--activities LIST]\n"
+          "                          [--library PATH] [--resources DIR] [--failure-dir DIR]\n"
+          "fault kinds:";
+    for (const std::string& kind : SoakFaultKinds()) to << " " << kind;
+    to << "\n";
+  };
   auto usage = [&](const std::string& problem) {
-    err << "activity-host soak: " << problem << "\n"
-        << "usage: activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]\n"
-           "                          [--faults LIST|all|none] [--activities LIST]\n"
-           "                          [--library PATH] [--resources DIR] [--failure-dir DIR]\n"
-           "fault kinds:";
-    for (const std::string& kind : SoakFaultKinds()) err << " " << kind;
-    err << "\n";
+    err << "activity-host soak: " << problem << "\n";
+    printUsage(err);
     return 2;
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
+    if (option == "--help" || option == "-h") {
+      printUsage(out);
+      return 0;
+    }
     if (i + 1 >= args.size()) return usage(option + " needs a value");
     const std::string& value = args[++i];
     std::uint64_t number = 0;

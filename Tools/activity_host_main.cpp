@@ -3,9 +3,11 @@
 // configuration for designers and simulates the lottery's draw.
 //
 //   activity-host run [--library PATH] [--resources DIR] FILE...
+//   activity-host run|lint|simulate-lottery|soak --help
 //   activity-host lint [--resources DIR]
 //   activity-host lint --param|--letter|--dates TYPE STRING
-//   activity-host simulate-lottery [--resources DIR] --level N --draws K [--ticket] [--svg FILE]
+//   activity-host simulate-lottery [--resources DIR] --level N [--ticket] [--item ID]
+//                                  [--draws K] [--seed S] [--svg FILE] [--one-list]
 //   activity-host soak [--seed S | --seeds A..B] [--players N] [--days D] [--faults LIST]
 //                      [--activities LIST] [--library PATH] [--resources DIR]
 //                      [--failure-dir DIR]
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "Tools/HostPaths.h"
+#include "Host/FileKinds.h"
 #include "Tools/Lint.h"
 #include "Tools/LotterySimulation.h"
 #include "Tools/PlanTool.h"
@@ -36,8 +39,9 @@ constexpr const char* kUsage =
     "usage: activity-host run [--library PATH] [--resources DIR] FILE...\n"
     "       activity-host lint [--resources DIR]\n"
     "       activity-host lint --param|--letter|--dates TYPE STRING\n"
-    "       activity-host simulate-lottery [--resources DIR] --level N --draws K\n"
-    "                                      [--ticket] [--svg FILE] [--seed S]\n"
+    "       activity-host simulate-lottery [--resources DIR] --level N [--ticket]\n"
+    "                                      [--item ID] [--draws K] [--seed S]\n"
+    "                                      [--svg FILE] [--one-list]\n"
     "       activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]\n"
     "                          [--faults LIST] [--activities LIST] [--library PATH]\n"
     "                          [--resources DIR] [--failure-dir DIR]\n"
@@ -46,6 +50,14 @@ constexpr const char* kUsage =
     "       activity-host plan export FILE --from D --until D\n"
     "       activity-host --version\n"
     "       activity-host help\n";
+
+constexpr const char* kRunUsage =
+    "usage: activity-host run [--library PATH] [--resources DIR] FILE...\n"
+    "Runs each scenario file in a fresh host and prints the library's effects, one\n"
+    "line each; several files are separated by a \"==> FILE <==\" line. Each file\n"
+    "closes on the error output with how many expectations held, or the failure.\n"
+    "A scenario's resources line overrides --resources (a note says so).\n"
+    "Exit 0: every expectation held; 1: one failed; 2: a scenario cannot run.\n";
 
 // A command line that cannot run: the problem and the usage on the error
 // output.
@@ -107,6 +119,10 @@ int main(int argc, char** argv) {
   const bool version = args[0] == "--version";
   if (!version && args[0] != "run") return Usage("unknown command " + args[0]);
   for (; i < args.size(); ++i) {
+    if (!version && AsksForHelp(args[i]) && args[i] != "help") {
+      std::cout << kRunUsage;
+      return 0;
+    }
     if (args[i] == "--library" || args[i] == "--resources") {
       if (i + 1 >= args.size()) return Usage(args[i] + " needs a value");
       (args[i] == "--library" ? options.libraryPath : options.resourceDir) = args[i + 1];
@@ -126,12 +142,32 @@ int main(int argc, char** argv) {
   }
   if (files.empty()) return Usage("no scenario file");
   if (options.libraryPath.empty()) return Usage("no library found; name one with --library");
+  // A resource directory that is not there would surface only as odd
+  // findings deep in a run (a class without its properties).
+  if (!options.resourceDir.empty() && !IsDirectory(options.resourceDir)) {
+    return Usage("no resource directory " + options.resourceDir);
+  }
+  options.resourceDirGiven = resourcesGiven;
 
   int exitCode = 0;
   for (const std::string& file : files) {
+    if (files.size() > 1) std::cout << "==> " << file << " <==\n";
     const ScenarioResult result = RunScenarioFile(file, options);
     std::cout << result.output << std::flush;
-    std::cerr << result.errors << std::flush;
+    std::cerr << result.errors;
+    // One closing line per file, after its own messages: what held, or that
+    // a failure is above.
+    if (result.exitCode == 0) {
+      std::cerr << file << ": " << result.expectationsHeld
+                << (result.expectationsHeld == 1 ? " expectation held" : " expectations held")
+                << "\n";
+    } else if (result.exitCode == 1) {
+      std::cerr << file << ": an expectation failed (the first failure is above); "
+                << result.expectationsHeld << " held\n";
+    } else {
+      std::cerr << file << ": the scenario could not run (the error is above)\n";
+    }
+    std::cerr << std::flush;
     if (result.exitCode > exitCode) exitCode = result.exitCode;
   }
   return exitCode;

@@ -121,6 +121,7 @@ void IniFile::Clear() {
   sectionIndexBits_ = 0;
   text_.clear();
   loaded_ = false;
+  byteOrderMark_ = false;
 }
 
 bool IniFile::LoadFromFile() {
@@ -154,6 +155,12 @@ void IniFile::Parse() {
   ParseState state{kNone};
   int line = 1;
   std::size_t pos = 0;
+  // Windows editors start a UTF-8 file with a byte-order mark; read before
+  // the first line, it would hide a header there (and the whole section).
+  if (size >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF') {
+    byteOrderMark_ = true;
+    pos = 3;
+  }
   while (pos < size) {
     const std::size_t begin = pos;
     pos = FindTextEnd(text, pos, size);

@@ -1,6 +1,7 @@
 // IniFile: reads a sectioned key=value configuration file whole into memory
 // and answers lookups from the copy. Section and key names compare without
-// regard to ASCII case; text is kept as raw bytes. No line is ever an error.
+// regard to ASCII case; text is kept as raw bytes, except that a UTF-8
+// byte-order mark at the very start is skipped. No line is ever an error.
 //
 //   IniFile gift(fullPath.c_str());
 //   if (!gift.LoadFromFile()) { /* report in the caller's words */ }
@@ -40,6 +41,9 @@ class IniFile {
   int GetSectionLine(std::size_t section) const;
   // Whether the last load succeeded.
   bool IsLoaded() const { return loaded_; }
+  // Whether the text began with a UTF-8 byte-order mark, which the parse
+  // skipped (line 1 starts after it); for tools.
+  bool HadByteOrderMark() const { return byteOrderMark_; }
 
   // A header that repeated the name of an earlier section, in any case, and
   // so continued that section, which keeps its first spelling; for tools.
@@ -142,6 +146,7 @@ class IniFile {
   std::vector<Reopening> reopenings_;
   std::string path_;
   bool loaded_ = false;
+  bool byteOrderMark_ = false;
   // The whole file and a NUL byte after it (or nothing); one read, parsed in
   // place.
   ResourceText text_;

@@ -94,8 +94,56 @@ TEST(ActivityHostToolTest, ExitCodesAndMessages) {
   EXPECT_NE(soak.out.find("x\n  result"), std::string::npos) << "the compression ends in x";
   const ToolRun twice = RunTool("run " + library + passing + " " + passing);
   EXPECT_EQ(twice.exitCode, 0);
-  const std::string once = RunTool("run " + library + passing).out;
-  EXPECT_EQ(twice.out, once + once) << "each file prints its own lines in order";
+  const ToolRun once = RunTool("run " + library + passing);
+  const std::string header = "==> " + passing + " <==\n";
+  EXPECT_EQ(twice.out, header + once.out + header + once.out)
+      << "each file prints its own lines in order, after a header line";
+  // Each file closes with what held, or with the failure above.
+  EXPECT_EQ(once.err, passing + ": 1 expectation held\n");
+  const ToolRun failed = RunTool("run " + library + failing);
+  EXPECT_NE(failed.err.find(failing + ": an expectation failed (the first failure is above); 0 "
+                                      "held\n"),
+            std::string::npos)
+      << failed.err;
+}
+
+// --resources named a folder that does not exist and was taken all the
+// same; a scenario's resources line overrode it in silence.
+TEST(ActivityHostToolTest, ResourcesOnTheCommandLine) {
+  const ScratchDir scenarios("activity_host_resources");
+  const std::string library = std::string("--library '") + ACTIVITY_MODULE_LIBRARY + "' ";
+  const std::string plain = scenarios.Write("plain.scenario", "start\n");
+  scenarios.Copy(ACTIVITY_SOURCE_DIR "/examples/resources", "own");
+  const std::string own = scenarios.Write("own.scenario", "resources own\nstart\n");
+  const ToolRun missing = RunTool("run " + library + "--resources /no/such/folder " + plain);
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err.rfind("activity-host: no resource directory /no/such/folder\n", 0), 0u)
+      << missing.err;
+  const ToolRun overridden = RunTool("run " + library + "--resources '" ACTIVITY_SOURCE_DIR
+                                     "/examples/resources' " + own);
+  EXPECT_EQ(overridden.exitCode, 0) << overridden.err;
+  EXPECT_NE(overridden.err.find(own + ":1: note: this resources line overrides --resources"),
+            std::string::npos)
+      << overridden.err;
+  const ToolRun alone = RunTool("run " + library + own);
+  EXPECT_EQ(alone.err.find("note:"), std::string::npos) << alone.err;
+  // The same folder, named another way, is no conflict.
+  const ToolRun same = RunTool("run " + library + "--resources '" + scenarios.Root().string() +
+                               "/own/../own' " + own);
+  EXPECT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(same.err.find("note:"), std::string::npos) << same.err;
+}
+
+// Each tool's own --help printed "unknown argument" and exited 2.
+TEST(ActivityHostToolTest, EachToolHasItsHelp) {
+  for (const char* tool : {"run", "lint", "simulate-lottery", "soak"}) {
+    SCOPED_TRACE(tool);
+    const ToolRun run = RunTool(std::string(tool) + " --help");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string("usage: activity-host ") + tool), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "");
+  }
 }
 
 // Asking for help printed "unknown command" and exited 2: each way of asking

@@ -175,6 +175,24 @@ TEST(FreshmanCardSystemTest, QueryAnswerClaimsCappedCount) {
   }
 }
 
+// A "Gift.ini" saved by a Windows editor starts with a UTF-8 byte-order
+// mark, which hid the first header: the claim limit behind it was lost and
+// a card of 5 claimed 5. The library skips the mark, so the limit holds.
+TEST(FreshmanCardSystemTest, AByteOrderMarkDoesNotHideTheClaimLimit) {
+  for (bool mark : {false, true}) {
+    SCOPED_TRACE(mark ? "with a byte-order mark" : "without");
+    const ScratchDir resources("freshman_card_bom");
+    resources.Write("Gift.ini", std::string(mark ? "\xEF\xBB\xBF" : "") +
+                                    "[freshmangiftlimit]\nMAXGETAMOUNT=2\n"
+                                    "[freshmangift]\ncard=10001\n");
+    const HostRun run = RunScenario(
+        {"start", "activity state 1 1 1", "player Alice", "gift Alice 10001 5", "login Alice"},
+        resources.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.Text();
+    EXPECT_THAT(Claims(run), ElementsAreArray({std::string("getgift Alice \"10001\" 2")}));
+  }
+}
+
 // A confirmed claim becomes one system mail and one game-log record with
 // exactly these texts; a claim the service refuses sends neither.
 TEST(FreshmanCardSystemTest, ClaimAnswerMailsAndLogsTheGift) {

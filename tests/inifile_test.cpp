@@ -72,8 +72,12 @@ TEST(IniFileTest, ParsesTheSyntax) {
       {"CR LF line ends", "[s]\r\nk=1\r\nm=2\r\n", "[s]:1 k=1:2 m=2:3"},
       {"CR-only line ends", "[s]\rk=1\rm=2\r", "[s]:1 k=1:2 m=2:3"},
       {"runs of line ends make no lines but count", "\r\n\n\r[s]\n\n\r\nk=1", "[s]:4 k=1:7"},
-      {"a byte-order mark hides the first header", "\xEF\xBB\xBF[s]\nk=1\n[t]\nm=2\n",
-       "[t]:3 m=2:4"},
+      {"a byte-order mark at the start is skipped", "\xEF\xBB\xBF[s]\nk=1\n[t]\nm=2\n",
+       "[s]:1 k=1:2 [t]:3 m=2:4"},
+      {"a byte-order mark later on is text", "[s]\nk=1\n\xEF\xBB\xBF[t]\nm=2\n",
+       "[s]:1 k=1:2 m=2:4"},
+      {"only a byte-order mark", "\xEF\xBB\xBF", ""},
+      {"half a byte-order mark is text", "\xEF\xBB[s]\nk=1\n", ""},
       {"a NUL ends the line's text", Bytes("[s]\nk=v\0junk=2\n[t]\0x\nm=1"),
        "[s]:1 k=v:2 [t]:3 m=1:4"},
       {"a NUL right after =", Bytes("[s]\nk=\0v\n"), "[s]:1"},
@@ -85,6 +89,24 @@ TEST(IniFileTest, ParsesTheSyntax) {
     const IniFile ini = Parsed(c.text);
     EXPECT_EQ(Dump(ini), c.expected);
     EXPECT_TRUE(ini.IsLoaded());
+  }
+}
+
+// Windows editors write a UTF-8 byte-order mark before the first header,
+// which hid that header and every key of its section (the claim limit of
+// Gift.ini, the free draw of Drop\LotteryRak.ini). The reader skips a mark
+// at the very start, says it saw one, and reads nothing else differently.
+TEST(IniFileTest, SkipsAByteOrderMarkAtTheStart) {
+  for (bool mark : {false, true}) {
+    SCOPED_TRACE(mark ? "with a mark" : "without");
+    const std::string text = std::string(mark ? "\xEF\xBB\xBF" : "") +
+                             "[freshmangiftlimit]\nMAXGETAMOUNT=3\n[x]\n\xEF\xBB\xBFk=1\n";
+    const IniFile ini = Parsed(text);
+    EXPECT_EQ(ini.HadByteOrderMark(), mark);
+    EXPECT_EQ(ini.ReadInteger("freshmangiftlimit", "MAXGETAMOUNT", -1), 3);
+    EXPECT_EQ(ini.GetSectionLine(0), 1);
+    // A mark inside the text stays part of it.
+    EXPECT_EQ(ini.ReadInteger("x", "\xEF\xBB\xBFk", 0), 1);
   }
 }
 

@@ -76,6 +76,9 @@ TEST(LintTest, FindsEachProblemOfTheBrokenFixtures) {
             "section [010] repeats level 10 of section [10] (line 2): the whole section is "
             "ignored"},
            {"Drop/Lottery.ini", 12, kWarning, "section [20x] is read as level 20"},
+           {"Drop/Lottery.ini", 12, kWarning,
+            "levels 11-19 have no section (the table is looked up by the exact level): a player "
+            "of those levels gets an empty prize list, and every draw gives nothing"},
            {"Drop/Lottery.ini", 12, kWarning, "level 20 has no rows of grade 1"},
            {"Drop/Lottery.ini", 13, kWarning, "grade 1: no candidates (the count is 0)"},
            {"Drop/Lottery.ini", 14, kWarning,
@@ -220,12 +223,13 @@ TEST(LintTest, TellsWhatAWronglyCasedGiftHeaderDoes) {
     std::vector<ExpectedFinding> findings;  // all of them, none other
   };
   const std::vector<Case> cases = {
-      {"right spelling", "[freshmangift]\na=1\n[freshmangift]\nb=2\n", {}},
+      {"right spelling", "[freshmangift]\na=1\n[freshmangift]\nb=2\n", {{"Gift.ini", 0, kWarning, "no [freshmangiftlimit] section: MAXGETAMOUNT is not set, so a claim has no limit"}}},
       {"a wrong spelling alone",
        "[FreshmanGift]\na=1\n",
        {{"Gift.ini", 1, kWarning,
          "section [FreshmanGift] is passed over: the module reads only [freshmangift], written "
-         "exactly so"}}},
+         "exactly so"},
+        {"Gift.ini", 0, kWarning, "no [freshmangiftlimit] section: MAXGETAMOUNT is not set, so a claim has no limit"}}},
       {"a wrong spelling before the right one swallows it",
        "[FreshmanGift]\na=1\n[freshmangiftlimit]\nMAXGETAMOUNT=1\n[freshmangift]\nb=2\n",
        {{"Gift.ini", 1, kWarning, "section [FreshmanGift] is passed over"},
@@ -238,14 +242,16 @@ TEST(LintTest, TellsWhatAWronglyCasedGiftHeaderDoes) {
        {{"Gift.ini", 3, kWarning,
          "section [FRESHMANGIFTLIMIT] joins [freshmangiftlimit] of line 1 (the reader joins "
          "sections whose names differ only in case and keeps the first spelling): its items are "
-         "read as part of [freshmangiftlimit]"}}},
+         "read as part of [freshmangiftlimit]"},
+        {"Gift.ini", 0, kWarning, "no [freshmangift] section: the gift list is empty"}}},
       {"two wrong spellings",
        "[FreshmanGift]\na=1\n[FRESHMANGIFT]\nb=2\n",
        {{"Gift.ini", 1, kWarning, "section [FreshmanGift] is passed over"},
         {"Gift.ini", 3, kWarning,
          "section [FRESHMANGIFT] joins [FreshmanGift] of line 1 (the reader joins sections whose "
          "names differ only in case and keeps the first spelling): the module passes over its "
-         "items too"}}},
+         "items too"},
+        {"Gift.ini", 0, kWarning, "no [freshmangiftlimit] section: MAXGETAMOUNT is not set, so a claim has no limit"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,16 +335,19 @@ TEST(ParamExplainTest, TellsHowEachModuleReadsItsText) {
        "ActiveTime,10|5001#ActiveTime,30|5002",
        {"OnlinePrizeSystem (activity type 2) reads 2 prizes",
         "prize 0: item 5001, due after 600 seconds online (10 minutes)",
-        "prize 1: item 5002, due after 1800 seconds online (30 minutes)", "It drops nothing."}},
+        "prize 1: item 5002, due after 1800 seconds online (30 minutes)",
+        "Verdict: reads as written."}},
       {ExplainedText::kParam,
        "OnlinePrizeSystem",
        "Level,5;activetime,2|7;8#Other,3|2",
        {"reads 2 prizes", "prize 0: item 7, due after 120 seconds online",
         "prize 1: item 2, due after 120 seconds online (2 minutes); it has no ActiveTime and "
         "keeps the threshold of prize 0",
-        "It drops:", "the condition \"Level,5\" (only the first ActiveTime counts)",
-        "the prize item \"8\" (only the first prize item counts)",
-        "entry 1 \"Other,3|2\": the condition \"Other,3\""}},
+        "warning: entry 0 \"Level,5;activetime,2|7;8\": unknown key \"Level\": the condition "
+        "\"Level,5\" is ignored (the module knows only ActiveTime)",
+        "the prize item \"8\" is ignored (only the first prize item counts)",
+        "warning: entry 1 \"Other,3|2\": unknown key \"Other\": the condition \"Other,3\"",
+        "Verdict: does not read as written (3 warnings)."}},
       {ExplainedText::kParam,
        "2",
        "ActiveTime,10",
@@ -369,33 +378,37 @@ TEST(ParamExplainTest, TellsHowEachModuleReadsItsText) {
        {"MultiPrizeSystem (activity type 5) finds no rate: \"Mul\" is not the first setting: it "
         "is setting 2 \"Mul,2.5\" of the first part, and this module reads the first setting "
         "only.",
-        "creates or changes no activity entry"}},
+        "creates or changes no activity entry",
+        "warning: the setting \"Mul,2.5\" is ignored (only the first setting is read)",
+        "warning: the setting \"ActiveTime,30\" is ignored (its key \"ActiveTime\" is not "
+        "\"Mul\")"}},
       {ExplainedText::kParam,
        "5",
        "mul,3#x",
        {"MultiPrizeSystem (activity type 5) reads the rate 3 from the setting \"mul,3\".",
-        "answers 3, otherwise 0", "the entry \"x\" (only the first entry is read)"}},
+        "answers 3, otherwise 0", "the entry \"x\" is ignored (only the first entry is read)"}},
       {ExplainedText::kParam,
        "DoubleExpSystem",
        "ActiveTime,30;Mul,2;MUL,3",
        {"DoubleExpSystem reads the rate 2 from the setting \"Mul,2\".", "otherwise 0",
-        "the setting \"ActiveTime,30\" (its key is not \"Mul\")",
-        "the setting \"MUL,3\" (only the first \"Mul\" is read)"}},
+        "the setting \"ActiveTime,30\" is ignored (its key \"ActiveTime\" is not \"Mul\")",
+        "the setting \"MUL,3\" is ignored (only the first \"Mul\" is read)"}},
       {ExplainedText::kParam,
        "7",
        "x,1;Mul,2",
        {"BFActivitySystem (activity type 7) reads the rate 2 from the setting \"Mul,2\".",
-        "It drops:", "the setting \"x,1\" (its key is not \"Mul\")"}},
+        "warning: the setting \"x,1\" is ignored (its key \"x\" is not \"Mul\")"}},
       {ExplainedText::kParam,
        "7",
        "x,1;y,2;Mul,2;mul,5;Mull,6",
-       {"the settings \"x,1\", \"y,2\" and \"Mull,6\" (their keys are not \"Mul\")",
-        "the setting \"mul,5\" (only the first \"Mul\" is read)"}},
+       {"the setting \"x,1\" is ignored", "the setting \"y,2\" is ignored",
+        "the setting \"Mull,6\" is ignored (its key \"Mull\" is not \"Mul\" (did you mean Mul?))",
+        "the setting \"mul,5\" is ignored (only the first \"Mul\" is read)"}},
       {ExplainedText::kParam,
        "5",
        "Mul,2;x,1;Mul,3",
        {"MultiPrizeSystem (activity type 5) reads the rate 2",
-        "the settings \"x,1\" and \"Mul,3\" (only the first setting is read)"}},
+        "the settings \"x,1\" and \"Mul,3\" are ignored (only the first setting is read)"}},
       {ExplainedText::kParam,
        "7",
        "x,1#Mul,9",
@@ -414,9 +427,9 @@ TEST(ParamExplainTest, TellsHowEachModuleReadsItsText) {
         "\"TotalOnlineDays\" and sends the letter each time a reported change leaves it at 7.",
         "Activity 6002 counts the reported changes instead", "The letter carries 2 attachments:",
         "item 5001 x2", "item 6003 x1", "as the attachment text \"5001,2,,,;6003,1,,,;\"",
-        "the entry \"x\" (only the first entry is read)",
-        "the prize items \"5001\" and \"1,2,3\" (a reward is exactly a config number and a "
-        "count)"}},
+        "the entry \"x\" is ignored (only the first entry is read)",
+        "the prize items \"5001\" and \"1,2,3\" are ignored (a reward is exactly a config number "
+        "and a count)"}},
       {ExplainedText::kParam,
        "6",
        "Level,1.5|",
@@ -428,7 +441,8 @@ TEST(ParamExplainTest, TellsHowEachModuleReadsItsText) {
        "LastContinueDays,3,9|5001,1",
        {"DatePrizeSystem (activity type 8) watches the player property \"LastContinueDays\" and "
         "sends the letter when the run of consecutive days",
-        "equals 3.", "item 5001 x1", "the field \"9\" (a condition is a property and a target)"}},
+        "equals 3.", "item 5001 x1",
+        "the field \"9\" is ignored (a condition is a property and a target)"}},
       {ExplainedText::kParam,
        "8",
        "LastContinueDays,0|5001,1",
@@ -460,7 +474,7 @@ TEST(ParamExplainTest, TellsHowEachModuleReadsItsText) {
        {"DatePrizeSystem (activity type 8) mails its prize letter with the subject \"Subject\" "
         "and the body \"Body\".",
         "Empty pieces between \"#\" are dropped",
-        "the piece \"extra\" (only the subject and the body are read)"}},
+        "the piece \"extra\" is ignored (only the subject and the body are read)"}},
       {ExplainedText::kLetter,
        "6",
        "Only a subject",
@@ -475,7 +489,7 @@ TEST(ParamExplainTest, TellsHowEachModuleReadsItsText) {
        {"starts the activity on 2011-11-09 (the start day \"2011-11-09\"): that day is day 1.",
         "The end day \"2011-11-11\" is kept, but no check reads it", "2011-11-09: day 1",
         "2011-11-10: day 2", "2011-11-11: day 3",
-        "the piece \"x\" (only the start and end day of the first entry are read)"}},
+        "the piece \"x\" is ignored (only the start and end day of the first entry are read)"}},
       {ExplainedText::kDates,
        "DatePrizeSystem",
        "2011-2-30",
@@ -575,13 +589,13 @@ TEST(LintCommandTest, CleanFilesPrintOneSummaryLine) {
   const std::vector<Case> cases = {
       {"the bundled examples", nullptr, 0, "6 files checked: no errors, no warnings\n"},
       {"one warning",
-       "[freshmangift]\na=1\n[FreshmanGift]\nb=2\n",
-       0,
+       "[freshmangift]\na=1\n[FreshmanGift]\nb=2\n[freshmangiftlimit]\nMAXGETAMOUNT=3\n",
+       1,
        "/Gift.ini:3: warning: section [FreshmanGift] joins [freshmangift] of line 1 (the reader "
        "joins sections whose names differ only in case and keeps the first spelling): its items "
        "are read as part of [freshmangift]\n"
        "6 files checked: no errors, 1 warning\n"},
-      {"one error", "[freshmangift]\na=x\n", 1,
+      {"one error", "[freshmangift]\na=x\n[freshmangiftlimit]\nMAXGETAMOUNT=3\n", 1,
        "/Gift.ini:2: error: card a: \"x\" is not a number: it reads as 0\n"
        "6 files checked: 1 error, no warnings\n"},
   };
@@ -617,12 +631,14 @@ TEST(LintCommandTest, ExitCodesAndOutput) {
       {{}, 0, "6 files checked: no errors, no warnings\n", ""},
       {{"--resources", kExamples}, 0, "6 files checked: no errors, no warnings\n", ""},
       {{"--resources", broken}, 1, "tests/fixtures/lint/broken/Gift.ini:4: error: card card2", ""},
-      {{"--resources", broken}, 1, "\n6 files checked: 14 errors, 17 warnings\n", ""},
+      {{"--resources", broken}, 1, "\n6 files checked: 14 errors, 18 warnings\n", ""},
       {{"--resources", kFixtures + "missing"},
        1,
        "tests/fixtures/lint/missing/Gift.ini: error: missing or unreadable",
        ""},
       {{"--param", "2", "ActiveTime,1|100"}, 0, "prize 0: item 100, due after 60 seconds", ""},
+      {{"--param", "2", "ActiveTime,1|100,2"}, 1, "\nVerdict: does not read as written (1 warning).\n", ""},
+      {{"--help"}, 0, "usage: activity-host lint [--resources DIR]", ""},
       {{"--letter", "6", "S#B"}, 0, "the subject \"S\" and the body \"B\"", ""},
       {{"--dates", "8", "2011-11-09"}, 0, "2011-11-09: day 1", ""},
       {{"--param", "12", "x"}, 2, "", "no activity type or module \"12\""},
@@ -639,6 +655,223 @@ TEST(LintCommandTest, ExitCodesAndOutput) {
     EXPECT_EQ(RunLintCommand(c.args, kExamples, out, err), c.exitCode);
     ExpectEmptyOrContains(out.str(), c.out);
     ExpectEmptyOrContains(err.str(), c.err);
+  }
+}
+
+// A designer who trusted the explanations shipped broken texts: each was
+// explained with no "warning:" line and exit 0. Every text the module does
+// not read as written gets a warning and exit 1; clean texts keep exit 0
+// and "reads as written".
+TEST(LintVerdictTest, BrokenTextsWarnAndCleanTextsReadAsWritten) {
+  struct Case {
+    const char* kind;  // --param, --letter or --dates
+    const char* type;
+    const char* text;
+    int exitCode;
+    std::vector<const char*> warnings;  // each a part of one "warning:" line
+  };
+  const std::vector<Case> cases = {
+      {"--dates", "8", "2026/12/14,2026/12/27", 1,
+       {"the start day \"2026/12/14\" is not YYYY-MM-DD: the module reads it as 2025-11-30",
+        "the end day \"2026/12/27\" is not YYYY-MM-DD"}},
+      {"--dates", "8", "2026-14-12,2026-27-12", 1,
+       {"the start day \"2026-14-12\" is not YYYY-MM-DD: the module reads it as 2027-02-12"}},
+      {"--dates", "8", "14.12.2026,27.12.2026", 1,
+       {"the start day \"14.12.2026\" is not YYYY-MM-DD: the module reads it as no date"}},
+      {"--dates", "8", "2026-12-27,2026-12-14", 1,
+       {"the end day 2026-12-14 lies before the start day 2026-12-27"}},
+      {"--dates", "8", "2011-2-30", 1, {"the start day \"2011-2-30\" is not YYYY-MM-DD"}},
+      {"--dates", "8", "1900-01-01", 1,
+       {"the start day \"1900-01-01\" lies outside the dates the module can count"}},
+      {"--dates", "8", "2011-11-09 18", 1, {"the start day \"2011-11-09 18\" is not YYYY-MM-DD"}},
+      {"--dates", "8", "2011-11-09,2011-11-11#x", 1,
+       {"the piece \"x\" is ignored (only the start and end day of the first entry are read)"}},
+      {"--param", "2", "ActiveTime,10|60001,2", 1,
+       {"the prize item \"60001,2\" reads as 60001 (\",2\" is ignored)"}},
+      {"--param", "2", "ActiveTime,10|item60001#ActiveTime,30|60002", 1,
+       {"the prize item \"item60001\" is not a number: it reads as 0",
+        "gives no prize item: the series gives nothing at all, and the entry after it is never "
+        "given"}},
+      {"--param", "2", "ActiveTime,10|5#ActiveTime,20|x#ActiveTime,30|6#ActiveTime,40|7", 1,
+       {"the series ends at prize 1, and the 2 entries after it are never given"}},
+      {"--param", "2", "ActveTime,10|5001", 1,
+       {"unknown key \"ActveTime\" (did you mean ActiveTime?): the condition \"ActveTime,10\" is "
+        "ignored"}},
+      {"--param", "2", "ActiveTime,10;ActiveTime,20|5001", 1,
+       {"the condition \"ActiveTime,20\" is ignored (only the first ActiveTime counts)"}},
+      {"--param", "2", "ActiveTime,99999999|5001", 1,
+       {"ActiveTime 99999999 minutes times 60 does not fit in 32 bits: it wraps to"}},
+      {"--param", "2", "ActiveTime,30|5001#ActiveTime,10|5002", 1,
+       {"prize 1 is due before prize 0, but it is given only after that one"}},
+      {"--param", "2", "ActiveTime,10x|5001", 1, {"ActiveTime \"10x\" reads as 10"}},
+      {"--param", "8", "LastContinueDays,3|61003", 1,
+       {"the letter has no attachments",
+        "the prize item \"61003\" is ignored (a reward is exactly a config number and a count)"}},
+      {"--param", "8", "lastcontinuedays,3|61003,1", 1,
+       {"the watched property \"lastcontinuedays\" (did you mean LastContinueDays?) never reaches "
+        "the module"}},
+      {"--param", "6", "Level,5|5001,1", 1,
+       {"the watched property \"Level\" never reaches the module: only changes of "
+        "\"TotalOnlineDays\" do"}},
+      {"--param", "6", "TotalOnlineDays,7|5001x,1", 1,
+       {"the prize item \"5001x,1\": the item \"5001x\" reads as 5001"}},
+      {"--param", "8", "LastContinueDays,0|5001,1", 1, {"a target of 0 days is no run of days"}},
+      {"--param", "7", "Mull,2", 1,
+       {"no rate is read", "its key \"Mull\" is not \"Mul\" (did you mean Mul?)"}},
+      {"--param", "5", "Mul,2.5x", 1, {"the rate \"2.5x\" reads as 2.5"}},
+      {"--param", "DoubleExpSystem", "Mul,2#x", 1,
+       {"the entry \"x\" is ignored (only the first entry is read)"}},
+      {"--param", "1", "anything", 1, {"reads no parameter string: the whole text"}},
+      {"--letter", "6", "#Body", 1, {"empty pieces between \"#\" are dropped"}},
+      {"--letter", "8", "Subject#Body#extra", 1, {"the piece \"extra\" is ignored"}},
+      // Clean texts.
+      {"--dates", "8", "2026-12-14,2026-12-27", 0, {}},
+      {"--dates", "8", "2026-12-14", 0, {}},
+      {"--param", "2", "ActiveTime,10|5001#ActiveTime,30|5002", 0, {}},
+      {"--param", "2", "activetime,10|5001", 0, {}},
+      {"--param", "6", "TotalOnlineDays,7|5001,2;6003,1", 0, {}},
+      {"--param", "8", "LastContinueDays,3|61003,1", 0, {}},
+      {"--param", "5", "Mul,2.5", 0, {}},
+      {"--param", "DoubleExpSystem", "mul,2", 0, {}},
+      {"--param", "1", "", 0, {}},
+      {"--letter", "8", "Subject#Body", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.type + " " + c.text);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunLintCommand({c.kind, c.type, c.text}, kExamples, out, err), c.exitCode);
+    EXPECT_EQ(err.str(), "");
+    std::vector<std::string> warnings;
+    std::istringstream lines(out.str());
+    std::string lastLine;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("warning: ", 0) == 0) warnings.push_back(line);
+      lastLine = line;
+    }
+    for (const char* part : c.warnings) {
+      bool found = false;
+      for (const std::string& warning : warnings) found = found || warning.find(part) != std::string::npos;
+      EXPECT_TRUE(found) << "no warning with \"" << part << "\" in:\n" << out.str();
+    }
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(warnings.empty()) << out.str();
+      EXPECT_EQ(lastLine, kReadsAsWritten);
+    } else {
+      EXPECT_EQ(lastLine, "Verdict: does not read as written (" + std::to_string(warnings.size()) +
+                              (warnings.size() == 1 ? " warning)." : " warnings)."));
+    }
+  }
+}
+
+// The structured verdict that other tools read: the module, the reading,
+// the warnings, and findings placed at the file and line of the text.
+TEST(LintVerdictTest, TextFindingsCarryTheirFileAndLine) {
+  TextVerdict verdict;
+  std::string error;
+  ASSERT_TRUE(JudgeText(ExplainedText::kParam, "8", "LastContinueDays,3|61003", verdict, error));
+  EXPECT_EQ(verdict.module, "DatePrizeSystem (activity type 8)");
+  EXPECT_FALSE(verdict.ReadsAsWritten());
+  const std::vector<LintFinding> findings = TextFindings(verdict, "plan.ini", 12);
+  ASSERT_EQ(findings.size(), verdict.warnings.size());
+  for (const LintFinding& finding : findings) {
+    EXPECT_EQ(finding.file, "plan.ini");
+    EXPECT_EQ(finding.line, 12);
+    EXPECT_EQ(finding.severity, kWarning);
+    EXPECT_EQ(finding.message.rfind("DatePrizeSystem (activity type 8): ", 0), 0u);
+  }
+  ASSERT_TRUE(JudgeText(ExplainedText::kParam, "2", "ActiveTime,10|5001", verdict, error));
+  EXPECT_TRUE(verdict.ReadsAsWritten());
+  EXPECT_TRUE(TextFindings(verdict, "plan.ini", 3).empty());
+  EXPECT_FALSE(JudgeText(ExplainedText::kParam, "OnlinPrizeSystem", "x", verdict, error));
+  EXPECT_NE(error.find("(did you mean OnlinePrizeSystem?)"), std::string::npos) << error;
+}
+
+// Mistakes in resource files that the modules read otherwise than written,
+// each in a copy of the bundled examples: the finding with its line, and
+// exit 1 from the command.
+TEST(LintTest, FindsWhatTheModulesWouldSilentlyChange) {
+  const std::string lottery30 = "[30]\nGrade1=1,6,4,22101,22102,22103,22104\n";
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string text;
+    ExpectedFinding finding;
+  };
+  const std::vector<Case> cases = {
+      {"a letter O in an item id", "Drop/Lottery.ini", lottery30 + "Grade4=4,1,2,694O1,69402\n",
+       {"Drop/Lottery.ini", 3, kWarning, "grade 4: candidate 1: \"694O1\" reads as 694 (\"O1\" is ignored)"}},
+      {"text after an item id", "Drop/Lottery.ini", lottery30 + "Grade2=2,3,1,2010x\n",
+       {"Drop/Lottery.ini", 3, kWarning, "grade 2: candidate 1: \"2010x\" reads as 2010"}},
+      {"a row count that is no number", "Drop/Lottery.ini", lottery30 + "Grade2=2,x,1,2010\n",
+       {"Drop/Lottery.ini", 3, kError, "grade 2: the row count: \"x\" is not a number"}},
+      {"an empty grade value", "Drop/Lottery.ini", lottery30 + "Grade2=\n",
+       {"Drop/Lottery.ini", 3, kWarning, "Grade2 has no value: the reader skips the line"}},
+      {"levels without a section", "Drop/Lottery.ini", lottery30 + "[33]\nGrade1=1,6,1,5\n",
+       {"Drop/Lottery.ini", 3, kWarning, "levels 31-32 have no section"}},
+      {"a byte-order mark before a level", "Drop/Lottery.ini", "\xEF\xBB\xBF" + lottery30,
+       {"Drop/Lottery.ini", 1, kWarning,
+        "the file starts with a UTF-8 byte-order mark (as Windows editors write it): this "
+        "library skips it, but a library built before it read the mark as part of line 1, so "
+        "the header [30] and every key of it were lost"}},
+      {"a misspelled ticket draw", "Drop/LotteryRak.ini",
+       "[Lottery_First]\nRow1=1\n[Lotery_Second]\nRow1=1\nrefalshCoin=2000\n[LotteryTicket]\n"
+       "Ticket=30002\n",
+       {"Drop/LotteryRak.ini", 3, kWarning,
+        "section [Lotery_Second] is not read (did you mean [Lottery_Second]?): its keys Row1 and "
+        "refalshCoin are lost with it; with no [Lottery_Second] section the ticket draw always "
+        "gives grade 1 and paid refreshes are free"}},
+      {"a misspelled key", "Drop/LotteryRak.ini",
+       "[Lottery_First]\nRow1=1\n[Lottery_Second]\nRow1=1\nrefreshCoin=2000\n[LotteryTicket]\n"
+       "Ticket=30002\n",
+       {"Drop/LotteryRak.ini", 5, kWarning,
+        "key refreshCoin in [Lottery_Second] is not read (did you mean refalshCoin?)"}},
+      {"a byte-order mark", "Drop/LotteryRak.ini",
+       "\xEF\xBB\xBF[Lottery_First]\nRow1=1\n[Lottery_Second]\nRow1=1\nrefalshCoin=2000\n"
+       "[LotteryTicket]\nTicket=30002\n",
+       {"Drop/LotteryRak.ini", 1, kWarning, "the header [Lottery_First] and every key of it"}},
+      {"an empty refresh price", "Drop/LotteryRak.ini",
+       "[Lottery_First]\nRow1=1\n[Lottery_Second]\nRow1=1\nrefalshCoin=\n[LotteryTicket]\n"
+       "Ticket=30002\n",
+       {"Drop/LotteryRak.ini", 5, kWarning,
+        "refalshCoin has no value: the reader skips the line, so refalshCoin is not set: paid "
+        "refreshes are free"}},
+      {"an empty claim limit", "Gift.ini", "[freshmangift]\ncard1=10001\n[freshmangiftlimit]\nMAXGETAMOUNT=\n",
+       {"Gift.ini", 4, kWarning, "MAXGETAMOUNT has no value: the reader skips the line, so "
+                                 "MAXGETAMOUNT is not set: a claim has no limit"}},
+      {"a misspelled limit section", "Gift.ini",
+       "[freshmangift]\ncard1=10001\n[freshmangiftlimt]\nMAXGETAMOUNT=3\n",
+       {"Gift.ini", 3, kWarning,
+        "section [freshmangiftlimt] is not read (did you mean [freshmangiftlimit]?): its key "
+        "MAXGETAMOUNT is lost with it; with no [freshmangiftlimit] section MAXGETAMOUNT is not "
+        "set, so a claim has no limit"}},
+      {"no limit section", "Gift.ini", "[freshmangift]\ncard1=10001\n",
+       {"Gift.ini", 0, kWarning, "no [freshmangiftlimit] section: MAXGETAMOUNT is not set"}},
+      {"a byte-order mark in the middle", "Gift.ini",
+       "[freshmangift]\ncard1=10001\n\xEF\xBB\xBF[freshmangiftlimit]\nMAXGETAMOUNT=3\n",
+       {"Gift.ini", 3, kWarning, "a UTF-8 byte-order mark stands at the start of this line"}},
+      {"a save flag that is no flag", "Struct/Activity/OnlinePrizeSystem.xml",
+       "<?xml version=\"1.0\"?>\n<Object>\n<BaseProperties>\n"
+       "<Property Id=\"LoginTime\" Type=\"int\" Save=\"yes\"/>\n"
+       "<Property Id=\"ClientOnlineTime\" Type=\"int\" Save=\"TRUE\"/>\n"
+       "<Property Id=\"GetGiftCount\" Type=\"int\" Save=\"1\"/>\n"
+       "</BaseProperties>\n</Object>\n",
+       {"Struct/Activity/OnlinePrizeSystem.xml", 4, kWarning,
+        "property \"LoginTime\": Save=\"yes\" is not true or 1, so the flag is not set (it is not "
+        "saved)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDir resources("lint_silent");
+    resources.Copy(kExamples);
+    resources.Write(c.file, c.text);
+    const std::vector<LintFinding> findings = LintResources(resources.Root().string());
+    bool found = false;
+    for (const LintFinding& finding : findings) found = found || Matches(finding, c.finding);
+    EXPECT_TRUE(found) << DescribeAll(findings);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunLintCommand({"--resources", resources.Root().string()}, "", out, err), 1);
   }
 }
 

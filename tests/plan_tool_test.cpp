@@ -96,16 +96,16 @@ TEST(PlanCheckTest, FindsWhatTheModulesWouldDoOtherwise) {
       {"a date prize watching another property",
        FestivalWith("param = LastContinueDays,3|5101,1", "param = Level,3|5101,1"),
        "[login-3-days]", "param",
-       "watches \"Level\", but only changes of \"LastContinueDays\" reach DatePrizeSystem: it can "
-       "never send anything"},
+       "the watched property \"Level\" never reaches the module: only changes of "
+       "\"LastContinueDays\" do (names compare exactly), so the letter is never sent"},
       {"an achievement watching another property",
        ReadWhole(kFestivalPlan) +
            "\n[level]\ntype = 6\nid = 6001\nparam = Level,30|5001,1\nletter = a#b\n"
            "on = 2026-12-14 00:00\noff = 2026-12-28 00:00\n",
-       "[level]", "param", "only changes of \"TotalOnlineDays\" reach AttriAchievePrizeSystem"},
+       "[level]", "param", "only changes of \"TotalOnlineDays\" do"},
       {"a letter without attachments (the explainer's verdict)",
        FestivalWith("param = LastContinueDays,3|5101,1", "param = LastContinueDays,3|61003"),
-       "[login-3-days]", "param", "drops the prize item \"61003\""},
+       "[login-3-days]", "param", "the letter has no attachments"},
       {"dates for a module that reads none",
        FestivalWith("param = ActiveTime,10|5001#ActiveTime,30|5002#ActiveTime,60|5003",
                     "param = ActiveTime,10|5001\ndates = 2026-12-14,2026-12-27"),

@@ -13,6 +13,9 @@
 //                      [--failure-dir DIR]
 //   activity-host console [--resources DIR] [--plan FILE] [--port N] [--read-only]
 //                         [--listen ADDRESS] [--assets DIR] [--scenarios DIR]
+//   activity-host plan check FILE [--resources DIR]
+//   activity-host plan show FILE [--from D --until D] [--svg FILE]
+//   activity-host plan export FILE --from D --until D
 //   activity-host --version
 //   activity-host help | --help | -h
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "Host/FileKinds.h"
 #include "Tools/Lint.h"
 #include "Tools/LotterySimulation.h"
+#include "Tools/PlanTool.h"
 #include "Tools/SoakRun.h"
 #include "Tools/console/ConsoleServer.h"
 #include "Host/ModuleLibrary.h"
@@ -46,6 +50,9 @@ constexpr const char* kUsage =
     "                          [--resources DIR] [--failure-dir DIR]\n"
     "       activity-host console [--resources DIR] [--plan FILE] [--port N] [--read-only]\n"
     "                             [--listen ADDRESS] [--assets DIR] [--scenarios DIR]\n"
+    "       activity-host plan check FILE [--resources DIR]\n"
+    "       activity-host plan show FILE [--from D --until D] [--svg FILE]\n"
+    "       activity-host plan export FILE --from D --until D\n"
     "       activity-host --version\n"
     "       activity-host help\n";
 
@@ -103,6 +110,10 @@ int main(int argc, char** argv) {
     return args[0] == "lint"
                ? RunLintCommand(toolArgs, DefaultResourceDir(), std::cout, std::cerr)
                : RunSimulateLotteryCommand(toolArgs, DefaultResourceDir(), std::cout, std::cerr);
+  }
+  if (args[0] == "plan") {
+    const std::vector<std::string> toolArgs(args.begin() + 1, args.end());
+    return RunPlanCommand(toolArgs, std::cout, std::cerr);
   }
   if (args[0] == "soak") {
     const std::vector<std::string> toolArgs(args.begin() + 1, args.end());

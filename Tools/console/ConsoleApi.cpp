@@ -1,6 +1,7 @@
 #include "Tools/console/ConsoleApi.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "Tools/Lint.h"
 #include "Tools/LotterySimulation.h"
 #include "Tools/ParamExplain.h"
+#include "Tools/console/ConsolePlan.h"
 #include "Tools/console/ConsoleServer.h"
 #include "Utility/IniFile.h"
 
@@ -371,7 +373,25 @@ void RegisterConsoleApi(httplib::Server& server, ConsoleContext& context) {
                      {"lintedFiles", LintedFiles()},
                      {"scenarios", ScenarioNames(context.options.scenarioDir)},
                      {"faultKinds", SoakFaultKinds()},
-                     {"planView", false}});
+                     {"planView", !context.options.planFile.empty()}});
+  });
+  server.Get("/api/plan", [&context](const httplib::Request&, httplib::Response& res) {
+    if (context.options.planFile.empty()) {
+      Fail(res, 404, "no plan: start the console with --plan FILE");
+      return;
+    }
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    json calendar;
+    // Expanding the plan in its own time zone sets the process's TZ for the
+    // call, so no scenario or soak may run meanwhile.
+    if (!context.runs.RunExclusive(
+            [&] { calendar = PlanCalendarJson(context.options.planFile, now); })) {
+      Fail(res, 409, "another run is going on: wait for it or cancel it");
+      return;
+    }
+    Answer(res, calendar);
   });
   server.Get("/api/stamp", [&context](const httplib::Request&, httplib::Response& res) {
     Answer(res, json{{"stamp", context.files.Stamp()}});

@@ -7,10 +7,6 @@
 // Expanding a plan that names a time zone sets the process's TZ for the
 // length of the call: the caller makes sure no run reads the local time
 // meanwhile (the console holds its run slot).
-//
-// Not in the build yet: it needs the festival plan reader
-// (Host/FestivalPlan.h, Tools/PlanTool.h), and Tools/console/CMakeLists.txt
-// lists it once that is there.
 #pragma once
 
 #include <cstdint>

@@ -284,6 +284,13 @@ bool RunSlot::RunScenario(const std::string& text, const std::string& name,
   return true;
 }
 
+bool RunSlot::RunExclusive(const std::function<void()>& work) {
+  if (!Acquire()) return false;
+  work();
+  busy_ = false;
+  return true;
+}
+
 bool RunSlot::StartSoak(const SoakOptions& options, const RunLimits& limits) {
   if (!Acquire()) return false;
   if (soakThread_.joinable()) soakThread_.join();

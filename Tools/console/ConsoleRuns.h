@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -102,6 +103,10 @@ class RunSlot {
   // False when another run holds the slot; otherwise starts the soak in a
   // thread of its own, one seed at a time, and answers at once.
   bool StartSoak(const SoakOptions& options, const RunLimits& limits);
+  // False when another run holds the slot; otherwise calls work in the
+  // calling thread while holding it (for work that sets the process's TZ,
+  // such as expanding a plan in its own time zone) and releases the slot.
+  bool RunExclusive(const std::function<void()>& work);
   // Asks the current run to stop at its next step.
   void Cancel() { cancel_ = true; }
   bool Busy() const { return busy_; }

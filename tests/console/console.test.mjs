@@ -35,6 +35,7 @@ const pageErrors = [];
 function startConsole() {
   return new Promise((resolveStart, rejectStart) => {
     consoleProcess = spawn(tool, ['console', '--resources', resources, '--scenarios', join(work, 'scenarios'),
+      '--plan', join(work, 'spring-festival.ini'),
       '--library', library, '--port', '0',
       // While working on the page: serve it from the source folder.
       ...(process.env.ACTIVITY_CONSOLE_ASSETS ? ['--assets', process.env.ACTIVITY_CONSOLE_ASSETS] : [])], { stdio: ['ignore', 'pipe', 'pipe'] });
@@ -63,6 +64,7 @@ before(async () => {
   resources = join(work, 'resources');
   cpSync(join(sourceDir, 'examples', 'resources'), resources, { recursive: true });
   cpSync(join(sourceDir, 'examples', 'scenarios'), join(work, 'scenarios'), { recursive: true });
+  cpSync(join(sourceDir, 'examples', 'plans', 'spring-festival.ini'), join(work, 'spring-festival.ini'));
   // The free draw's weights sum to 1.1: lint warns at the section's line.
   const rak = join(resources, 'Drop', 'LotteryRak.ini');
   writeFileSync(rak, readFileSync(rak, 'utf8').replace('Row1=0.5', 'Row1=0.6'));
@@ -115,7 +117,7 @@ test('a lint finding opens its file at its line', async () => {
   await photograph('file');
 });
 
-test('an explained broken string shows its warning', { todo: 'the explainers name their warnings once issue 28 (verdicts) is merged' }, async () => {
+test('an explained broken string shows its warning', async () => {
   await openView('explain', '#explanation .line');
   await page.fill('#explain-text', 'ActiveTime,10|60001,2');
   await page.waitForSelector('#explanation .line.warning', { timeout: 3000 });
@@ -178,7 +180,10 @@ test("a soak's progress reaches its summary", async () => {
   await photograph('soak');
 });
 
-test('the season calendar shows the example plan', { todo: 'the plan reader comes with issue 26' }, async () => {
+test('the season calendar shows the example plan', async () => {
   await openView('season', 'main h2');
-  await page.waitForSelector('#season-calendar', { timeout: 2000 });
+  await page.waitForSelector('#season-calendar', { timeout: 5000 });
+  const calendar = await page.locator('#season-calendar').textContent();
+  for (const activity of ['online-ladder', 'double-exp']) assert.match(calendar, new RegExp(activity));
+  await photograph('season');
 });

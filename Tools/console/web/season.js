@@ -17,7 +17,7 @@ function calendar(plan, picked) {
   const dayWidth = Math.max(22, Math.min(60, Math.floor(1000 / Math.max(days.length, 1))));
   const width = labelWidth + days.length * dayWidth + 16;
   const rowHeight = 30;
-  const top = 40;
+  const top = 52;
   const height = top + plan.activities.length * rowHeight + 10;
   const from = days.length ? days[0].start : plan.from;
   const until = plan.until;
@@ -66,7 +66,7 @@ function ladderChart(activity) {
   const left = 44;
   const bottom = 24;
   const maxMinutes = Math.max(...steps.map((s) => s.minutes), 1);
-  const xOf = (m) => left + (m / maxMinutes) * (width - left - 60);
+  const xOf = (m) => left + (m / maxMinutes) * (width - left - 110);
   const yOf = (n) => height - bottom - (n / steps.length) * (height - bottom - 16);
   let d = `M${xOf(0)} ${yOf(0)}`;
   const parts = [];

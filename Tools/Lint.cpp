@@ -25,7 +25,7 @@
 #include "Tools/ParamExplain.h"
 #include "Interface/IVarList.h"
 #include "Utility/IniFile.h"
-#include "Utility/KernelWrapper.h"
+#include "Utility/ClassDeclaration.h"
 #include "Utility/ResourceFile.h"
 #include "Utility/Text.h"
 
@@ -83,23 +83,10 @@ const std::vector<ClassFileCheck>& ClassFileChecks() {
   return checks;
 }
 
+// A type code as a class file names it; "no type" for a code none has.
 std::string TypeName(int type) {
-  switch (type) {
-    case VarTypeBool:
-      return "bool";
-    case VarTypeInt:
-      return "int";
-    case VarTypeFloat:
-      return "float";
-    case VarTypeString:
-      return "string";
-    case VarTypeWideStr:
-      return "wstring";
-    case VarTypeObject:
-      return "object";
-    default:
-      return "no type";
-  }
+  const char* name = ClassTypeName(type);
+  return name != nullptr ? name : "no type";
 }
 
 // The findings of one file.

@@ -2,7 +2,7 @@
 // boolean texts, storage modes, skipped records, column numbering, the GBK
 // texts of the refusal reports, the encodings files declare, and the
 // reports of files refused whole or read byte for byte.
-#include "Utility/KernelWrapper.h"
+#include "Utility/ClassDeclaration.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

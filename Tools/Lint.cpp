@@ -22,7 +22,7 @@
 #include "Tools/LotterySimulation.h"
 #include "Tools/NameSuggestion.h"
 #include "Tools/NumberReading.h"
-#include "Tools/ParamExplain.h"
+#include "Tools/ExplainCommand.h"
 #include "Interface/IVarList.h"
 #include "Utility/IniFile.h"
 #include "Utility/ClassDeclaration.h"
@@ -1022,9 +1022,10 @@ constexpr const char* kLintUsage =
     "       activity-host lint --param TYPE STRING\n"
     "       activity-host lint --letter TYPE STRING\n"
     "       activity-host lint --dates TYPE STRING\n"
-    "Checks the resource files, or explains how the module of activity TYPE reads\n"
-    "one text. Exit 0: no findings (\"reads as written\"); 1: errors or warnings;\n"
-    "2: a command line it cannot run.\n";
+    "Checks the resource files. --param, --letter and --dates are the same as\n"
+    "activity-host explain: how the module of activity TYPE reads one text.\n"
+    "Exit 0: no findings (\"reads as written\"); 1: errors or warnings; 2: a\n"
+    "command line it cannot run.\n";
 
 int Usage(std::ostream& err, const std::string& problem) {
   if (!problem.empty()) err << "activity-host lint: " << problem << "\n";
@@ -1080,40 +1081,33 @@ std::string FormatFinding(const std::string& resourceDir, const LintFinding& fin
 
 int RunLintCommand(const std::vector<std::string>& args, const std::string& defaultResourceDir,
                    std::ostream& out, std::ostream& err) {
+  // --param, --letter and --dates are explain's, kept here as aliases: the
+  // command line goes there without the resource directory, which an
+  // explanation does not read.
+  if (std::any_of(args.begin(), args.end(), IsExplainOption)) {
+    std::vector<std::string> explainArgs;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (args[i] != "--resources") {
+        explainArgs.push_back(args[i]);
+      } else if (++i >= args.size()) {
+        return Usage(err, "--resources needs a directory");
+      }
+    }
+    return RunExplainCommand(explainArgs, out, err);
+  }
+
   std::string resourceDir = defaultResourceDir;
-  bool explain = false;
-  ExplainedText kind = ExplainedText::kParam;
-  std::string module;
-  std::string text;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--resources") {
       if (i + 1 >= args.size()) return Usage(err, "--resources needs a directory");
       resourceDir = args[++i];
-    } else if (arg == "--param" || arg == "--letter" || arg == "--dates") {
-      if (explain) return Usage(err, "one of --param, --letter and --dates at a time");
-      if (i + 2 >= args.size()) return Usage(err, arg + " needs a type and a text");
-      explain = true;
-      kind = arg == "--param"    ? ExplainedText::kParam
-             : arg == "--letter" ? ExplainedText::kLetter
-                                 : ExplainedText::kDates;
-      module = args[i + 1];
-      text = args[i + 2];
-      i += 2;
     } else if (arg == "--help" || arg == "-h") {
       out << kLintUsage;
       return 0;
     } else {
       return Usage(err, "unknown argument " + arg);
     }
-  }
-
-  if (explain) {
-    TextVerdict verdict;
-    std::string error;
-    if (!JudgeText(kind, module, text, verdict, error)) return Usage(err, error);
-    for (const std::string& line : FormatVerdict(verdict)) out << line << "\n";
-    return verdict.ReadsAsWritten() ? 0 : 1;
   }
 
   if (resourceDir.empty())

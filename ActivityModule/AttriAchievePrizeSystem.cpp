@@ -1,10 +1,13 @@
 #include "ActivityModule/AttriAchievePrizeSystem.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
 #include "ActivityModule/PrizeLetterActivity.h"
+#include "Interface/IKernel.h"
 #include "Interface/IVarList.h"
+#include "Utility/Report.h"
 #include "Utility/Text.h"
 
 namespace {
@@ -17,6 +20,12 @@ constexpr const char* kCheckCallbackName = "AttriAchievePrizeSystem::C_CheckAttr
 
 // The player property that holds the counting activity's count.
 constexpr const char* kCountProperty = "TotalOnlineActivityDays";
+constexpr int kCountReportLine = 37;
+constexpr const char* kCountReportText =
+    "AttriAchievePrizeSystem: the player's TotalOnlineActivityDays cannot be written: the "
+    "counting activity mails no letter";
+// A class that cannot keep the count is reported once per library load.
+std::atomic<bool> countReported{false};
 
 // Activities by id, checked in ascending order; never removed.
 std::map<int, AchieveActivity> activities;
@@ -35,7 +44,14 @@ int OnPlayerLoad(IKernel* kernel, const ObjectId& player, const ObjectId&, const
 void CountChange(IKernel* kernel, const ObjectId& player, const AchieveActivity& activity) {
   const int count = static_cast<int>(
       static_cast<std::uint32_t>(kernel->QueryInt(player, kCountProperty)) + 1u);
-  kernel->SetInt(player, kCountProperty, count);
+  // A count that is not kept would pass through the target on every
+  // change and mail the letter each time.
+  if (!kernel->SetInt(player, kCountProperty, count)) {
+    if (!countReported.exchange(true)) {
+      ReportProblem(kernel, kCountReportText, kSourceName, kCountReportLine);
+    }
+    return;
+  }
   if (count == StringToInt(activity.targetValue)) {
     SendPrizeLetter(kernel, siblings.letterSystem, player, activity);
   }

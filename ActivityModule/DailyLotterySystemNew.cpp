@@ -12,6 +12,7 @@
 #include "Interface/IVarList.h"
 #include "Utility/DateTime.h"
 #include "Utility/ClassDeclaration.h"
+#include "Utility/Report.h"
 #include "Utility/Text.h"
 #include "Utility/VarList.h"
 
@@ -54,6 +55,15 @@ constexpr int kPanelRefreshed = 1;
 // Player and NPC state. Both keep a "DailyLotteryDate": the player's is the
 // day of the last free draw, the NPC's the last day its menu was opened.
 constexpr const char* kLotteryDateProperty = "DailyLotteryDate";
+// Refusals when a draw or a take cannot be recorded on the player.
+constexpr int kUnrecordedDrawLine = 330;
+constexpr int kUnrecordedTakeLine = 360;
+constexpr const char* kUnrecordedDrawText =
+    "DailyLotterySystemNew: the player's DailyLotteryDate or LotteryPropIDPlayerTemp cannot be "
+    "written: the draw is refused";
+constexpr const char* kUnrecordedTakeText =
+    "DailyLotterySystemNew: the player's LotteryPropIDPlayerTemp cannot be cleared: the prize is "
+    "not given";
 // Runtime data value of a player: the prize drawn and not yet taken.
 constexpr const char* kPendingPrizeData = "LotteryPropIDPlayerTemp";
 constexpr const char* kNameProperty = "Name";
@@ -235,6 +245,14 @@ void SpendTicket(IKernel* kernel, const ObjectId& player) {
   }
 }
 
+// Stores the drawn prize as the player's pending prize; false, reported,
+// when the kernel does not keep it.
+bool KeepDrawnPrize(IKernel* kernel, const ObjectId& player, int prizeId) {
+  if (kernel->SetDataInt(player, kPendingPrizeData, prizeId)) return true;
+  ReportProblem(kernel, kUnrecordedDrawText, kSourceName, kUnrecordedDrawLine);
+  return false;
+}
+
 void AddIntDataValue(IKernel* kernel, const ObjectId& player, const char* name) {
   if (kernel->FindData(player, name)) return;
   kernel->AddData(player, name, VarTypeInt);
@@ -331,20 +349,28 @@ int OnDrawRequest(IKernel* kernel, const ObjectId& player, const ObjectId&, cons
   if (tickets.drawnToday == 0) {
     const int prizeId = DrawPrize(kernel, player, lotteryConfig.firstDrawWeights);
     if (prizeId == 0) return 1;
-    // The free draw is used up until the lottery day moves on. Today's date
-    // is that day, or later; after the clock was set back across midnight it
-    // is earlier, and storing it would make a second free draw due the same
-    // lottery day.
-    kernel->SetInt(player, kLotteryDateProperty, std::max(CurrentDateNumber(), currentLotteryDate));
-    kernel->SetDataInt(player, kPendingPrizeData, prizeId);
+    // The drawn prize waits in a data value, and the free draw is used up
+    // until the lottery day moves on. Both are kept, or neither: a prize not
+    // kept would spend the draw for nothing, a date not kept would leave the
+    // free draw due for ever. Today's date is the lottery day, or later;
+    // after the clock was set back across midnight it is earlier, and
+    // storing it would make a second free draw due the same lottery day.
+    if (!KeepDrawnPrize(kernel, player, prizeId)) return 0;
+    if (!kernel->SetInt(player, kLotteryDateProperty,
+                        std::max(CurrentDateNumber(), currentLotteryDate))) {
+      kernel->SetDataInt(player, kPendingPrizeData, 0);
+      ReportProblem(kernel, kUnrecordedDrawText, kSourceName, kUnrecordedDrawLine);
+      return 0;
+    }
     SendDrawResult(kernel, player, tickets.ticketCount, kFreeDraw, prizeId);
     return 1;
   }
 
   const int prizeId = DrawPrize(kernel, player, lotteryConfig.secondDrawWeights);
   if (prizeId == 0) return 1;
+  // Kept before the ticket is spent, so that a prize not kept costs nothing.
+  if (!KeepDrawnPrize(kernel, player, prizeId)) return 0;
   SpendTicket(kernel, player);
-  kernel->SetDataInt(player, kPendingPrizeData, prizeId);
   // The count from before the ticket was spent, less the one spent.
   const int ticketsLeft =
       static_cast<int>(static_cast<std::uint32_t>(tickets.ticketCount) - std::uint32_t{1});
@@ -369,14 +395,25 @@ int OnTakeRequest(IKernel* kernel, const ObjectId& player, const ObjectId&, cons
     return 0;
   }
   const ObjectId bag = FindBag(kernel, player);
-  if (containerBaseSystem->CanPlaceItem(kernel, bag, item, 0) == 0 ||
-      containerBaseSystem->PlaceItem(kernel, bag, item, 0, 0) <= 0) {
+  if (containerBaseSystem->CanPlaceItem(kernel, bag, item, 0) == 0) {
+    ShowText(kernel, player, kCannotTakeShowType, kCannotTakeText, noArgs);
+    kernel->DestroyObject(item);
+    return 0;
+  }
+  // Cleared before the placement: a prize placed while it still waited would
+  // be taken again. A failed placement puts it back.
+  if (!kernel->SetDataInt(player, kPendingPrizeData, 0)) {
+    ReportProblem(kernel, kUnrecordedTakeText, kSourceName, kUnrecordedTakeLine);
+    kernel->DestroyObject(item);
+    return 0;
+  }
+  if (containerBaseSystem->PlaceItem(kernel, bag, item, 0, 0) <= 0) {
+    kernel->SetDataInt(player, kPendingPrizeData, prizeId);
     ShowText(kernel, player, kCannotTakeShowType, kCannotTakeText, noArgs);
     kernel->DestroyObject(item);
     return 0;
   }
 
-  kernel->SetDataInt(player, kPendingPrizeData, 0);
   const WideString logText =
       kTakeLogItem + IntToWideString(prizeId) + kTakeLogCount + kTakeLogAmount;
   logSystem->WriteItemLog(kernel, item, player, kTakeLogType, logText.c_str());

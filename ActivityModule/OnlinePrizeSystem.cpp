@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ActivityModule/ModuleNames.h"
@@ -12,6 +15,7 @@
 #include "Interface/ISiblingModules.h"
 #include "Utility/DateTime.h"
 #include "Utility/ClassDeclaration.h"
+#include "Utility/Report.h"
 #include "Utility/Text.h"
 #include "Utility/VarList.h"
 
@@ -52,6 +56,18 @@ constexpr int kPrizeLogType = 6;
 constexpr const WideChar* kPrizeLogItem = u"FreshmanGift Item:";
 constexpr const WideChar* kPrizeLogCount = u" Count:1";
 
+// Refusals at the border: a login moment that is no moment of this session,
+// and a prize count that cannot be recorded.
+constexpr int kLoginTimeReportLine = 110;
+constexpr int kGiftCountReportLine = 111;
+constexpr const char* kLoginTimeReportText = "OnlinePrizeSystem: LoginTime ";
+constexpr const char* kLoginTimeReportReason =
+    " is not the Unix seconds of this login (0, or later than now ";
+constexpr const char* kLoginTimeReportEnd = "): the player's online time is not counted";
+constexpr const char* kGiftCountReportText =
+    "OnlinePrizeSystem: the player's GetGiftCount cannot be written (is it declared by "
+    "Struct/Activity/OnlinePrizeSystem.xml?): no online prize is given";
+
 using namespace ParamFormat;
 constexpr const char* kActiveTimeKey = "ActiveTime";
 constexpr int kSecondsPerMinute = 60;
@@ -72,6 +88,12 @@ IContainerBaseSystem* containerBaseSystem = nullptr;
 ISysInfoSystem* sysInfoSystem = nullptr;
 IMsgBoxSystem* msgBoxSystem = nullptr;
 ILogSystem* logSystem = nullptr;
+
+// Players whose LoginTime was reported: each is reported once, not on every
+// heartbeat. Guarded by moduleLock.
+std::unordered_set<std::uint64_t> loginTimeReported;
+// A class that cannot record prizes is reported once per library load.
+std::atomic<bool> giftCountReported{false};
 
 // Player times are 32-bit values that wrap as 32-bit arithmetic does; the
 // sums go through uint32_t so that the wrap is defined behaviour.
@@ -97,19 +119,44 @@ const OnlinePrizeEntry* FindPrize(int n) {
   return &entry;
 }
 
-// now - LoginTime, with now cut to 32 bits; negative when LoginTime lies
-// ahead of the clock.
-int TimeSinceLogin(IKernel* kernel, const ObjectId& player) {
-  const int now = static_cast<int>(static_cast<std::uint32_t>(CurrentTimeSeconds(kernel, false)));
-  return Subtract32(now, kernel->QueryInt(player, kLoginTimeProperty));
+std::uint64_t PlayerKey(const ObjectId& player) {
+  return (std::uint64_t{player.ident} << 32) | player.serial;
 }
 
-// ClientOnlineTime + the time since login, a negative time since login
-// counting as 0. ClientOnlineTime itself is taken as stored.
+// now - LoginTime, with now cut to 32 bits. A LoginTime of 0 or below (the
+// server never set it) or ahead of the clock is no moment of this session:
+// counted, it would give a player decades of online time at once, so it
+// counts nothing (nullopt) and is reported once per player.
+std::optional<int> TimeSinceLogin(IKernel* kernel, const ObjectId& player) {
+  const int now = static_cast<int>(static_cast<std::uint32_t>(CurrentTimeSeconds(kernel, false)));
+  const int loginTime = kernel->QueryInt(player, kLoginTimeProperty);
+  if (loginTime > 0 && loginTime <= now) return Subtract32(now, loginTime);
+  std::lock_guard<std::recursive_mutex> lock(moduleLock);
+  if (loginTimeReported.insert(PlayerKey(player)).second) {
+    ReportProblem(kernel,
+                  kLoginTimeReportText + IntToString(loginTime) + kLoginTimeReportReason +
+                      IntToString(now) + kLoginTimeReportEnd,
+                  kSourceName, kLoginTimeReportLine);
+  }
+  return std::nullopt;
+}
+
+// ClientOnlineTime + the time since login; a login moment that counts
+// nothing adds 0. ClientOnlineTime itself is taken as stored.
 int AccumulatedOnlineTime(IKernel* kernel, const ObjectId& player) {
-  int sinceLogin = TimeSinceLogin(kernel, player);
-  if (sinceLogin < 0) sinceLogin = 0;
-  return Add32(kernel->QueryInt(player, kClientOnlineTimeProperty), sinceLogin);
+  return Add32(kernel->QueryInt(player, kClientOnlineTimeProperty),
+               TimeSinceLogin(kernel, player).value_or(0));
+}
+
+// Whether the player's prize count can be recorded: a write of the count it
+// holds must succeed. A prize given without the count raised would be given
+// again at the next claim. Reported once when it cannot.
+bool CanRecordGiftCount(IKernel* kernel, const ObjectId& player, int n) {
+  if (kernel->SetInt(player, kGiftCountProperty, n)) return true;
+  if (!giftCountReported.exchange(true)) {
+    ReportProblem(kernel, kGiftCountReportText, kSourceName, kGiftCountReportLine);
+  }
+  return false;
 }
 
 // True when the series has prize n and the player has been online long
@@ -218,9 +265,14 @@ int OnClaimPrize(IKernel* kernel, const ObjectId& player, const ObjectId&, const
     const int itemConfig = prize->itemConfig;
     if (gatherSystem->IsGathering(kernel, player)) {
       msgBoxSystem->ShowMsgBox(kernel, player, 0, kGatheringText, nullptr, 0);
-    } else if (GivePrizeItem(kernel, player, itemConfig)) {
+    } else if (CanRecordGiftCount(kernel, player, n) && GivePrizeItem(kernel, player, itemConfig)) {
       ++n;
-      kernel->SetInt(player, kGiftCountProperty, n);
+      if (!kernel->SetInt(player, kGiftCountProperty, n)) {
+        // The write of the same count just succeeded; a kernel that now
+        // refuses leaves the prize to be given again. Said, as it cannot be
+        // taken back.
+        ReportProblem(kernel, kGiftCountReportText, kSourceName, kGiftCountReportLine);
+      }
       // ClientOnlineTime stays as it is: the online time counts on unchanged
       // towards the next prize. Setting it to the time since login would
       // count the current session twice and make later prizes due early.
@@ -233,9 +285,12 @@ int OnClaimPrize(IKernel* kernel, const ObjectId& player, const ObjectId&, const
 }
 
 // Stores the time since login for the player's online time; the kernel
-// decides how SetInt64 combines it with the stored value.
+// decides how SetInt64 combines it with the stored value. A login moment
+// that counts nothing stores nothing: handing 0 to a kernel that writes
+// rather than adds would wipe the stored time.
 int OnStoreOnlineTime(IKernel* kernel, const ObjectId& player, const ObjectId&, const IVarList&) {
-  kernel->SetInt64(player, kClientOnlineTimeProperty, TimeSinceLogin(kernel, player));
+  const std::optional<int> sinceLogin = TimeSinceLogin(kernel, player);
+  if (sinceLogin.has_value()) kernel->SetInt64(player, kClientOnlineTimeProperty, *sinceLogin);
   return 1;
 }
 

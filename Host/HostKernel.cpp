@@ -168,6 +168,7 @@ void HostKernel::FireCustom(const ObjectId& player, const IVarList& args) {
 bool HostKernel::WriteProperty(const ObjectId& object, const std::string& name,
                                const HostValue& value) {
   if (!planted_.droppedProperty.empty() && name == planted_.droppedProperty) return true;
+  if (!refused_.property.empty() && name == refused_.property) return false;
   HostValue stored = value;
   const int type = objects_.PropertyType(object, name);
   if (value.type == VarTypeInt || value.type == VarTypeInt64) {
@@ -558,6 +559,7 @@ bool HostKernel::SetDataInt(const ObjectId& object, const char* name, int value)
   return Guarded(false, [&] {
     GameObject* found = objects_.Find(object);
     if (found == nullptr || name == nullptr) return false;
+    if (!refused_.data.empty() && name == refused_.data) return false;
     auto data = found->data.find(name);
     if (data == found->data.end()) return false;
     const HostValue stored = IntForType(data->second.type, value);

@@ -103,6 +103,13 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
     bool inflatedGiftClaims = false;  // GetGift claims one item more than asked
   };
   void PlantFaults(const PlantedFaults& faults) { planted_ = faults; }
+  // Writes the kernel refuses (answering false), for tests that show the
+  // library gives nothing it cannot record. Off unless a test sets them.
+  struct RefusedWrites {
+    std::string property;  // SetInt and the other property writes of this name
+    std::string data;      // SetDataInt of this data value
+  };
+  void PlantRefusedWrites(const RefusedWrites& refused) { refused_ = refused; }
 
   // The gift service holds card for player (replacing an earlier one).
   void SetGiftCard(const ObjectId& player, const GiftCard& card);
@@ -314,4 +321,5 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
   std::string fault_;
   int failingItemCreations_ = 0;
   PlantedFaults planted_;
+  RefusedWrites refused_;
 };

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "BorderConstant.h"
+
 extern "C" {
 // Seconds since 1970-01-01 00:00:00 UTC, in place of the operating system's
 // clock (the only clock the library reads itself: today's date number).
@@ -15,5 +17,5 @@ using QvHost_CurrentTimeFunction = std::int64_t (*)();
 using QvHost_SystemCodePageFunction = unsigned (*)();
 }
 
-inline constexpr const char* kHostCurrentTimeSymbol = "QvHost_CurrentTime";
-inline constexpr const char* kHostSystemCodePageSymbol = "QvHost_SystemCodePage";
+ACTIVITY_BORDER_CONSTANT const char* kHostCurrentTimeSymbol = "QvHost_CurrentTime";
+ACTIVITY_BORDER_CONSTANT const char* kHostSystemCodePageSymbol = "QvHost_SystemCodePage";

@@ -29,8 +29,11 @@ class IKernel {
   virtual bool DeclareHeartBeat(const char* name, HeartBeatFunction function) = 0;
   // The logic module of that name, or null.
   virtual IModule* FindLogicModule(const char* name) = 0;
-  // Registrations: callbacks of one event run in registration order. The
-  // trailing number is the host's (a priority); the library passes it unchanged.
+  // Registrations. The trailing number is a priority the library chooses: 3,
+  // except 2 for the letter modules' "OnLoad" and 5 for the gift card's
+  // "OnLoad" and "OnContinue". The library relies on no order among the
+  // callbacks of one event: a kernel may run them in registration order or
+  // by the number.
   virtual bool AddClassCallback(const char* className, const char* eventName,
                                 EventCallback callback, int priority) = 0;
   virtual bool AddCommandCallback(const char* className, int eventNumber,

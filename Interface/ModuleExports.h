@@ -7,15 +7,16 @@
 //   for (IModuleCreator* c = creators(); c != nullptr; c = c->next) c->Create();
 #pragma once
 
+#include "BorderConstant.h"
 #include "IModule.h"
 
 // The version of the module interface the library was built for.
-inline constexpr int kModuleInterfaceVersion = 0x20010011;
+ACTIVITY_BORDER_CONSTANT int kModuleInterfaceVersion = 0x20010011;
 
 extern "C" {
 using QvGameLogic_GetVersionFunction = int (*)();
 using QvGameLogic_GetModuleCreatorFunction = IModuleCreator* (*)();
 }
 
-inline constexpr const char* kGetVersionSymbol = "QvGameLogic_GetVersion";
-inline constexpr const char* kGetModuleCreatorSymbol = "QvGameLogic_GetModuleCreator";
+ACTIVITY_BORDER_CONSTANT const char* kGetVersionSymbol = "QvGameLogic_GetVersion";
+ACTIVITY_BORDER_CONSTANT const char* kGetModuleCreatorSymbol = "QvGameLogic_GetModuleCreator";

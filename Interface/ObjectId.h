@@ -9,7 +9,16 @@ struct ObjectId {
   std::uint32_t serial = 0;  // distinguishes successive objects of one slot
 
   bool IsNull() const { return ident == 0 && serial == 0; }
+#if __cplusplus >= 202002L
   friend bool operator==(const ObjectId&, const ObjectId&) = default;
+#else
+  // Before C++20: the same comparison, written out (inline, no symbol of
+  // its own, so the border is the same under every standard).
+  friend bool operator==(const ObjectId& a, const ObjectId& b) {
+    return a.ident == b.ident && a.serial == b.serial;
+  }
+  friend bool operator!=(const ObjectId& a, const ObjectId& b) { return !(a == b); }
+#endif
 };
 
 static_assert(sizeof(ObjectId) == 8, "ObjectId crosses the host border as 8 bytes");

@@ -25,6 +25,8 @@ constexpr int kTooDeepLine = 150;
 constexpr int kTooManyAttributesLine = 151;
 constexpr int kUnparsableLine = 152;
 constexpr int kReadByteForByteLine = 153;
+constexpr int kUnreadableLine = 149;
+constexpr const char* kUnreadableProblem = "cannot be read (no such file, or not a file)";
 
 // The report texts, written here in UTF-8 and sent in GBK.
 constexpr const char* kPropertyRefusedText = "OnCreateClassFromXml失败: xml=";
@@ -159,10 +161,9 @@ bool AddClassProperty(IKernel* kernel, int classIndex, const char* name, int typ
 namespace {
 
 // Reports why a class file is not read; answers the loader's 0.
-int ReportRefusedFile(IKernel* kernel, const char* xmlPath, const ClassFile& file, int line) {
+int ReportRefusedFile(IKernel* kernel, const char* xmlPath, const std::string& problem, int line) {
   ReportProblem(kernel,
-                Gbk(kPropertyRefusedText) + xmlPath + ", " + file.Problem() +
-                    ": the file is not read",
+                Gbk(kPropertyRefusedText) + xmlPath + ", " + problem + ": the file is not read",
                 kReportSource, line);
   return 0;
 }
@@ -172,7 +173,12 @@ int ReportRefusedFile(IKernel* kernel, const char* xmlPath, const ClassFile& fil
 int OnCreateClassFromXml(IKernel* kernel, int classIndex, const char* xmlPath) {
   if (kernel == nullptr || xmlPath == nullptr) return 0;
   std::string contents;
-  if (!ReadResourceFile(ResourceFilePath(kernel, xmlPath), contents)) return 0;
+  // A missing class file leaves its class without every member it
+  // declares; the modules then refuse what they cannot record, and the
+  // server learns why here.
+  if (!ReadResourceFile(ResourceFilePath(kernel, xmlPath), contents)) {
+    return ReportRefusedFile(kernel, xmlPath, kUnreadableProblem, kUnreadableLine);
+  }
   const ClassFile file = ReadClassFile(contents);
   switch (file.Reading()) {
     case ClassFileReading::kRead:
@@ -182,11 +188,11 @@ int OnCreateClassFromXml(IKernel* kernel, int classIndex, const char* xmlPath) {
                     kReportSource, kReadByteForByteLine);
       break;
     case ClassFileReading::kTooDeep:
-      return ReportRefusedFile(kernel, xmlPath, file, kTooDeepLine);
+      return ReportRefusedFile(kernel, xmlPath, file.Problem(), kTooDeepLine);
     case ClassFileReading::kTooManyAttributes:
-      return ReportRefusedFile(kernel, xmlPath, file, kTooManyAttributesLine);
+      return ReportRefusedFile(kernel, xmlPath, file.Problem(), kTooManyAttributesLine);
     case ClassFileReading::kUnparsable:
-      return ReportRefusedFile(kernel, xmlPath, file, kUnparsableLine);
+      return ReportRefusedFile(kernel, xmlPath, file.Problem(), kUnparsableLine);
   }
   DeclareClassFile(kernel, classIndex, xmlPath, file);
   return 1;

@@ -11,10 +11,11 @@ class IKernel;
 
 // Reads GetResourcePath() + xmlPath (see ReadClassFile) and declares every
 // "Property" and "Record" it lists; each declaration the kernel refuses is
-// reported. 1 when the file was read and parsed, 0 otherwise: 0 and nothing
-// reported for a file that cannot be read; 0 and a report saying why for a
-// file refused unparsed (nested deeper than 256 elements or with an element
-// of more than 1,024 attributes, which could exhaust the parser's stack or
+// reported. 1 when the file was read and parsed, 0 otherwise: 0 and a
+// report for a file that cannot be read (missing, a directory); 0 and a
+// report saying why for a file refused unparsed (nested deeper than 256
+// elements or with an element of more than 1,024 attributes, which could
+// exhaust the parser's stack or
 // time) or that does not parse. A file declared UTF-8 that is read byte for
 // byte instead is reported too, and loads.
 int OnCreateClassFromXml(IKernel* kernel, int classIndex, const char* xmlPath);

@@ -25,6 +25,23 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ActivityModule/examples
         COMPONENT host)
 
+# What a server team builds with (dev): the conformance kit and the ready
+# IVarList (Embedding/), and the resource files the library reads, as
+# templates to copy into the server's resource directory.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/Embedding/
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ActivityModule/Embedding
+        COMPONENT dev
+        FILES_MATCHING PATTERN "*.h")
+install(TARGETS ActivityModuleConformance ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        COMPONENT dev)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/resources/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ActivityModule/templates
+        COMPONENT dev)
+# The oldest C++ standard the headers compile under (tests/abi).
+set(ACTIVITY_CXX_STANDARD 11)
+set(ACTIVITY_CONFORMANCE_LIBRARY_FILE
+    ${CMAKE_STATIC_LIBRARY_PREFIX}ActivityModuleConformance${CMAKE_STATIC_LIBRARY_SUFFIX})
+
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/ActivityModule)
 set(ACTIVITY_PACKAGE_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/ActivityModule)
 configure_package_config_file(

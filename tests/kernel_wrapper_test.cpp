@@ -272,11 +272,27 @@ TEST_F(KernelWrapperTest, DocumentsThatDeclareNothing) {
     // A StrictMock kernel: nothing is declared and nothing is reported.
     EXPECT_EQ(Load(c.contents), 1);
   }
-  // A file that cannot be read at all is no file of the class: 0, silently.
-  EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, "Struct/Activity/Missing.xml"), 0);
-  EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, "Struct"), 0);  // a directory
+  // No path or no kernel: nothing to read and nobody to tell.
   EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, nullptr), 0);
   EXPECT_EQ(OnCreateClassFromXml(nullptr, kClassIndex, "Struct/Activity/Test.xml"), 0);
+}
+
+// A missing class file used to leave its class silently without the members
+// it declares (an online prize then could not be recorded and was given on
+// every claim). It is now reported like a file that does not parse.
+TEST_F(KernelWrapperTest, MissingClassFileIsReported) {
+  resources_.Write("Struct/Activity/Test.xml", "<Object/>");
+  const char* const paths[] = {"Struct/Activity/Missing.xml", "Struct"};  // a directory too
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    ExpectReport(kernel_,
+                 kFailed + "xml=" + path +
+                     ", cannot be read (no such file, or not a file): the file is not read",
+                 149);
+    EXPECT_EQ(OnCreateClassFromXml(&kernel_, kClassIndex, path), 0);
+    ::testing::Mock::VerifyAndClearExpectations(&kernel_);
+    AllowResourcePath();
+  }
 }
 
 // A refused file used to leave its class silently without every property.

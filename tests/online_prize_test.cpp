@@ -486,27 +486,36 @@ TEST_F(OnlinePrizeMockTest, ClaimGivesOnlyAPlacedItem) {
   }
 }
 
-// Numbered event 1008 hands now - LoginTime to SetInt64 for ClientOnlineTime
-// as a 32-bit value: not clamped, wrapping like 32-bit arithmetic, and
-// whether or not the activity runs.
+// Numbered event 1008 hands now - LoginTime to SetInt64 for ClientOnlineTime,
+// whether or not the activity runs. A LoginTime that is no moment of this
+// login (never set, before 1970, or ahead of the clock) used to be handed on
+// as it came out (1,320,826,204 s for a LoginTime of 0); it now stores
+// nothing.
 TEST_F(OnlinePrizeMockTest, OnlineTimeStoreHandsTimeSinceLogin) {
   struct Case {
     const char* name;
     std::int64_t loginTime;
+    bool stores;
     std::int64_t stored;
   };
   const std::vector<Case> cases = {
-      {"ten minutes online", std::int64_t{now_} - 600, 600},
-      {"login ahead of the clock", std::int64_t{now_} + 3600, -3600},
-      {"beyond the 32-bit range", std::int64_t{now_} - (std::int64_t{1} << 31) - 5, -2147483643},
+      {"ten minutes online", std::int64_t{now_} - 600, true, 600},
+      {"logged in this second", std::int64_t{now_}, true, 0},
+      {"login ahead of the clock", std::int64_t{now_} + 3600, false, 0},
+      {"never set", 0, false, 0},
+      {"before 1970", std::int64_t{now_} - (std::int64_t{1} << 31) - 5, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_GE(c.loginTime, INT_MIN);
     ASSERT_LE(c.loginTime, INT_MAX);
     properties_ = {{"LoginTime", static_cast<int>(c.loginTime)}, {"ClientOnlineTime", 50}};
-    EXPECT_CALL(kernel_, SetInt64(player_, StrEq("ClientOnlineTime"), c.stored))
-        .WillOnce(Return(true));
+    if (c.stores) {
+      EXPECT_CALL(kernel_, SetInt64(player_, StrEq("ClientOnlineTime"), c.stored))
+          .WillOnce(Return(true));
+    } else {
+      EXPECT_CALL(kernel_, SetInt64(_, _, _)).Times(0);
+    }
     EXPECT_CALL(kernel_, SetInt(_, _, _)).Times(0);
     EXPECT_EQ(store_(&kernel_, player_, player_, noArguments_), 1);
     EXPECT_TRUE(messages_.empty());

@@ -39,4 +39,24 @@ string(STRIP "${step_output}" installed_library)
 if(NOT EXISTS "${installed_library}")
   message(FATAL_ERROR "pkg-config names a missing library: ${installed_library}")
 endif()
+run_step(${PKG_CONFIG} --variable=templatesdir activitymodule)
+string(STRIP "${step_output}" templates)
+if(NOT EXISTS "${templates}/Struct/Activity/OnlinePrizeSystem.xml")
+  message(FATAL_ERROR "pkg-config names templates without the class files: ${templates}")
+endif()
+run_step(${PKG_CONFIG} --variable=cxx_standard activitymodule)
+if(NOT step_output MATCHES "^11")
+  message(FATAL_ERROR "pkg-config names the C++ standard ${step_output}, not 11")
+endif()
+
+# The embedding example: a C++11 host with its own kernel, built against the
+# installed headers, kit and templates; the kit checks it, then the online
+# prize runs from login to prize.
+run_step(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/embedding -B ${WORK_DIR}/embedding
+         -G Ninja -DCMAKE_PREFIX_PATH=${prefix})
+run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/embedding)
+run_step(${WORK_DIR}/embedding/minimal-host ${installed_library} ${templates})
+if(NOT step_output MATCHES "0 of 10 checks failed.*bag holds 1 of item 5001")
+  message(FATAL_ERROR "the embedding example did not pass:\n${step_output}")
+endif()
 message(STATUS "installed and loaded ${installed_library}")

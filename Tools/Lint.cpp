@@ -1013,9 +1013,51 @@ void LintClassFile(const std::string& resourceDir, const ClassFileCheck& check,
   }
 }
 
-// The files LintResources checks: "Gift.ini", the two lottery files and the
-// class files.
-std::size_t LintedFileCount() { return 3 + ClassFileChecks().size(); }
+// What one linter may check against besides its own file: the lottery
+// table is checked against the prize list's size (from the class files) and
+// the draw settings (from the draw file).
+struct LintContext {
+  std::string resourceDir;
+  IKernel* kernel = nullptr;
+  int prizeListCapacity = -1;  // -1: no prize list declared
+  DrawSettings draws;
+};
+
+// One resource file LintResources checks, and its linter; each counts as one
+// file checked. A new file is one more entry.
+struct ResourceLinter {
+  const char* path;
+  std::function<void(const LintContext& context, std::vector<LintFinding>& out)> lint;
+};
+
+// The files in the order their findings are listed: "Gift.ini", the two
+// lottery files, then the class files.
+std::vector<ResourceLinter> ResourceLinters() {
+  std::vector<ResourceLinter> linters = {
+      {kGiftFile,
+       [](const LintContext& context, std::vector<LintFinding>& out) {
+         LintGiftFile(context.kernel, out);
+       }},
+      {kLotteryTableFile,
+       [](const LintContext& context, std::vector<LintFinding>& out) {
+         LintLevelTable(context.kernel, context.draws, context.prizeListCapacity, out);
+       }},
+      {kLotteryRakFile,
+       [](const LintContext& context, std::vector<LintFinding>& out) {
+         LintDrawSettings(context.kernel, out);
+       }},
+  };
+  for (const ClassFileCheck& check : ClassFileChecks()) {
+    linters.push_back({check.path, [&check](const LintContext& context,
+                                            std::vector<LintFinding>& out) {
+                         int capacity = -1;
+                         LintClassFile(context.resourceDir, check, out, capacity);
+                       }});
+  }
+  return linters;
+}
+
+std::size_t LintedFileCount() { return ResourceLinters().size(); }
 
 constexpr const char* kLintUsage =
     "usage: activity-host lint [--resources DIR]\n"
@@ -1036,39 +1078,30 @@ int Usage(std::ostream& err, const std::string& problem) {
 }  // namespace
 
 std::vector<LintFinding> LintResources(const std::string& resourceDir) {
-  std::vector<LintFinding> findings;
   EffectLog log;
   HostKernel kernel(log);
   kernel.SetResourcePath(resourceDir);
 
-  // The class files first: the lottery table is checked against the size of
-  // the prize list. -1: no size known.
-  std::vector<LintFinding> classFindings;
-  int prizeListCapacity = -1;
+  // What the lottery table is checked against, read first; the files that
+  // hold it report their own findings in their turn.
+  LintContext context;
+  context.resourceDir = resourceDir;
+  context.kernel = &kernel;
+  std::vector<LintFinding> readFirst;
   for (const ClassFileCheck& check : ClassFileChecks()) {
-    LintClassFile(resourceDir, check, classFindings, prizeListCapacity);
+    LintClassFile(resourceDir, check, readFirst, context.prizeListCapacity);
   }
-  LintGiftFile(&kernel, findings);
-  std::vector<LintFinding> drawFindings;
-  const DrawSettings draws = LintDrawSettings(&kernel, drawFindings);
-  LintLevelTable(&kernel, draws, prizeListCapacity, findings);
-  findings.insert(findings.end(), drawFindings.begin(), drawFindings.end());
-  findings.insert(findings.end(), classFindings.begin(), classFindings.end());
+  context.draws = LintDrawSettings(&kernel, readFirst);
 
-  // By line within each file, files in the order above.
-  std::vector<std::string> fileOrder;
-  for (const LintFinding& finding : findings) {
-    if (std::find(fileOrder.begin(), fileOrder.end(), finding.file) == fileOrder.end()) {
-      fileOrder.push_back(finding.file);
-    }
+  std::vector<LintFinding> findings;
+  for (const ResourceLinter& linter : ResourceLinters()) {
+    std::vector<LintFinding> fileFindings;
+    linter.lint(context, fileFindings);
+    // By line within the file, in the order found on each line.
+    std::stable_sort(fileFindings.begin(), fileFindings.end(),
+                     [](const LintFinding& a, const LintFinding& b) { return a.line < b.line; });
+    findings.insert(findings.end(), fileFindings.begin(), fileFindings.end());
   }
-  std::stable_sort(findings.begin(), findings.end(),
-                   [&](const LintFinding& a, const LintFinding& b) {
-                     const auto fileA = std::find(fileOrder.begin(), fileOrder.end(), a.file);
-                     const auto fileB = std::find(fileOrder.begin(), fileOrder.end(), b.file);
-                     if (fileA != fileB) return fileA < fileB;
-                     return a.line < b.line;
-                   });
   return findings;
 }
 

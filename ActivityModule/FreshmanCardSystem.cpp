@@ -1,8 +1,11 @@
 #include "ActivityModule/FreshmanCardSystem.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -98,16 +101,41 @@ ILetterSystem* letterSystem = nullptr;
 int activityState = 0;
 // The most items one claim asks for; kNoLimit for no limit.
 int maxGetAmount = kNoLimit;
-// The gift service's answers carry no mark of the claim they answer, and a
-// service may tell a card or answer a claim twice; taken as they come, that
-// mails a card twice. So one claim of a card is out at a time, an answer is
-// honoured once, for the claim that is out, and a card whose claim was
-// confirmed is not claimed again while the library runs (a late second
-// telling would otherwise put out a claim that a repeated answer confirms).
-// The count asked for, by the player's name and the card.
-std::map<std::pair<WideString, std::string>, int> pendingClaims;
-// The player's name and the card of every confirmed claim.
-std::set<std::pair<WideString, std::string>> confirmedClaims;
+
+// What the module remembers of a player's card between a claim and its
+// answer. The service's answers carry no mark of the claim they answer, and
+// a service may tell a card or answer a claim twice, late, or after the
+// server restarted; the card is already taken from the service when it
+// confirms. So one claim of a card is open at a time, a confirmation mails
+// the open claim once whatever happened in between, and a card just
+// confirmed is not claimed again until a duplicate of its answer can no
+// longer be on its way. The memory lives in a saved record of the player
+// (so a restart, with or without its data values, keeps it) and, for
+// answers about players the server cannot find, in the module's memory.
+struct CardClaim {
+  int count = 0;
+  std::int64_t moment = 0;  // of the claim, or of its confirmation
+  bool confirmed = false;
+};
+// By the player's name, then by the card number.
+std::map<WideString, std::map<int, CardClaim>> cardClaims;
+
+// An open claim older than this may be made again (the service lost it);
+// a confirmed card is not claimed again sooner than this after the
+// confirmation (a second answer to the old claim would confirm the new one).
+// Longer than any answer comes late plus a clock set forward by hours: two
+// claims of one card out at once could not be told apart by their answers.
+constexpr std::int64_t kClaimTimeoutSeconds = std::int64_t{6} * 3600;
+
+// The saved record of a player's claims: a row per card.
+constexpr const char* kClaimRecord = "FreshmanCardClaimRec";
+constexpr int kClaimCardColumn = 0;
+constexpr int kClaimCountColumn = 1;
+constexpr int kClaimMomentColumn = 2;
+constexpr int kClaimConfirmedColumn = 3;
+constexpr int kClaimColumns = 4;
+constexpr int kClaimMaxRows = 32;
+constexpr int kStoredAsColumn = 2;
 
 // Wide texts from the host, as the 8-bit text of the trace.
 std::string ToSystemText(const WideChar* text) {
@@ -141,8 +169,12 @@ void SendGiftMail(IKernel* kernel, const WideChar* name, int configId, int count
                            attachment.c_str(), kMailKind, kMailExtra);
 }
 
-void WriteGiftLog(IKernel* kernel, const ObjectId& player, int configId, int count) {
-  const WideString name = PlayerName(kernel, player);
+// The name is the player's own when the server has the player, else the
+// name the answer gave.
+void WriteGiftLog(IKernel* kernel, const ObjectId& player, const WideString& answeredName,
+                  int configId, int count) {
+  const WideString name = kernel->Exists(player) ? WideString(PlayerName(kernel, player))
+                                                 : answeredName;
   const WideString text =
       name + kGiftLogGot + MultiByteToWideString(CurrentTimeText(kernel, false), kSystemCodePage) +
       kGiftLogConfig + IntToWideString(configId) + kGiftLogAmount + IntToWideString(count);
@@ -153,6 +185,68 @@ void WriteGiftLog(IKernel* kernel, const ObjectId& player, int configId, int cou
 void TraceWithName(IKernel* kernel, const char* trace, const WideChar* name) {
   kernel->Trace(trace);
   TraceText(kernel, ToSystemText(name));
+}
+
+std::int64_t Now(IKernel* kernel) { return CurrentTimeSeconds(kernel, false); }
+
+// A moment as the int a record cell holds, cut to the int range.
+int MomentCell(std::int64_t moment) {
+  return static_cast<int>(std::clamp<std::int64_t>(moment, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+
+// True while claim still stands in the way of a new claim of its card: an
+// open claim not yet timed out, or a confirmation too recent. A clock set
+// back before the moment keeps it standing.
+bool ClaimStands(const CardClaim& claim, std::int64_t now) {
+  return now - claim.moment < kClaimTimeoutSeconds;
+}
+
+// True when the server has the player and its class the saved record.
+bool HasClaimRecord(IKernel* kernel, const ObjectId& player) {
+  return !player.IsNull() && kernel->Exists(player) &&
+         kernel->GetRecordColType(player, kClaimRecord, kClaimCardColumn) == VarTypeInt;
+}
+
+// The claims of the player named name. When the server has the player, the
+// saved record is what counts (it outlives a restart); otherwise what the
+// module remembers.
+std::map<int, CardClaim>& ClaimsOf(IKernel* kernel, const ObjectId& player,
+                                   const WideString& name) {
+  std::map<int, CardClaim>& claims = cardClaims[name];
+  if (!HasClaimRecord(kernel, player)) return claims;
+  claims.clear();
+  const int rows = kernel->GetRecordRows(player, kClaimRecord);
+  for (int row = 0; row < rows; ++row) {
+    CardClaim claim;
+    claim.count = kernel->QueryRecordInt(player, kClaimRecord, row, kClaimCountColumn);
+    claim.moment = kernel->QueryRecordInt(player, kClaimRecord, row, kClaimMomentColumn);
+    claim.confirmed = kernel->QueryRecordInt(player, kClaimRecord, row, kClaimConfirmedColumn) != 0;
+    claims[kernel->QueryRecordInt(player, kClaimRecord, row, kClaimCardColumn)] = claim;
+  }
+  return claims;
+}
+
+// Writes the player's claims back to the saved record, leaving out the
+// confirmations that no longer stand. A host without the record keeps only
+// the module's memory.
+void SaveClaims(IKernel* kernel, const ObjectId& player, const WideString& name,
+                std::int64_t now) {
+  std::map<int, CardClaim>& claims = cardClaims[name];
+  for (auto claim = claims.begin(); claim != claims.end();) {
+    claim = claim->second.confirmed && !ClaimStands(claim->second, now) ? claims.erase(claim)
+                                                                        : std::next(claim);
+  }
+  if (!HasClaimRecord(kernel, player)) return;
+  kernel->ClearRecord(player, kClaimRecord);
+  for (const auto& [card, claim] : claims) {
+    const int row = kernel->AddRecordRow(player, kClaimRecord, -1);
+    if (row < 0) return;  // a full record: the rest lives in memory only
+    kernel->SetRecordInt(player, kClaimRecord, row, kClaimCardColumn, card);
+    kernel->SetRecordInt(player, kClaimRecord, row, kClaimCountColumn, claim.count);
+    kernel->SetRecordInt(player, kClaimRecord, row, kClaimMomentColumn, MomentCell(claim.moment));
+    kernel->SetRecordInt(player, kClaimRecord, row, kClaimConfirmedColumn, claim.confirmed ? 1 : 0);
+  }
 }
 
 // What both gift-service answers do first: trace the card and the count,
@@ -169,11 +263,26 @@ bool FindAnsweredPlayer(IKernel* kernel, const WideChar* name, const char* card,
   return false;
 }
 
-int OnCreatePlayerClass(IKernel*, const ObjectId&, const ObjectId&, const IVarList&) { return 1; }
+// The player class gets the saved record of open and recent claims. A
+// server that refuses it leaves the module with its memory alone.
+int OnCreatePlayerClass(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarList& args) {
+  const int classIndex = args.GetInt(0);
+  if (!kernel->AddStoredRecord(classIndex, kClaimRecord, kClaimColumns, kClaimMaxRows,
+                               kStoredAsColumn)) {
+    return 1;
+  }
+  for (int column = 0; column < kClaimColumns; ++column) {
+    kernel->SetRecordColType(classIndex, kClaimRecord, column, VarTypeInt);
+  }
+  return 1;
+}
 
 // A player is loaded or continues: ask the gift service whether the player
 // holds a card, whether or not the activity is open.
 int OnPlayerEntry(IKernel* kernel, const ObjectId& player, const ObjectId&, const IVarList&) {
+  // What the saved record holds is remembered for answers that come after
+  // the player has gone.
+  ClaimsOf(kernel, player, PlayerName(kernel, player));
   const bool asked = kernel->QueryGift(player);
   TraceText(kernel, ToSystemText(PlayerName(kernel, player)));
   kernel->Trace(asked ? kQuerySuccessTrace : kQueryFailedTrace);
@@ -204,52 +313,61 @@ int OnQueryGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarLis
     return 1;
   }
 
-  const std::pair<WideString, std::string> claimKey(name != nullptr ? name : u"",
-                                                    card != nullptr ? card : "");
-  if (pendingClaims.count(claimKey) != 0) {
-    TraceWithName(kernel, kClaimPendingTrace, name);
-    return 1;
-  }
-  if (confirmedClaims.count(claimKey) != 0) {
-    TraceWithName(kernel, kCardClaimedTrace, name);
+  const WideString playerName = name != nullptr ? name : u"";
+  const int configId = StringToInt(card);
+  const std::int64_t now = Now(kernel);
+  std::map<int, CardClaim>& claims = ClaimsOf(kernel, player, playerName);
+  auto earlier = claims.find(configId);
+  if (earlier != claims.end() && ClaimStands(earlier->second, now)) {
+    TraceWithName(kernel, earlier->second.confirmed ? kCardClaimedTrace : kClaimPendingTrace,
+                  name);
     return 1;
   }
   count = CappedCount(count);
   const bool claimed = kernel->GetGift(player, token, card, count);
-  if (claimed) pendingClaims[claimKey] = count;
+  if (claimed) {
+    // A claim that timed out is replaced: an answer to it still finds this
+    // one, and mails once.
+    claims[configId] = CardClaim{count, now, false};
+    SaveClaims(kernel, player, playerName, now);
+  }
   kernel->Trace(claimed ? kGetSuccessTrace : kGetFailedTrace);
   TraceText(kernel, ToSystemText(PlayerName(kernel, player)));
   return 1;
 }
 
-// The gift service confirms a claim: mail the items and log the gift.
+// The gift service answers a claim. A confirmation of an open claim mails
+// the items by name and logs the gift, whether or not the activity is still
+// open and the player still online: the service has already taken the card.
+// A refusal leaves the claim open (the service may yet confirm it; the card
+// can be claimed again once the claim timed out). An answer for no open
+// claim (a second answer to one claim) is dropped.
 int OnGetGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarList& args) {
   const WideChar* name = args.GetWideStr(kClaimNameIndex);
   const int result = args.GetInt(kClaimResultIndex);
   const char* card = args.GetString(kClaimCardIndex);
   const int count = args.GetInt(kClaimCountIndex);
-  // The answer settles its claim, whatever it says and whether or not the
-  // activity is open; an answer for no claim (a second answer to one claim)
-  // is dropped.
-  auto claim = pendingClaims.find({name != nullptr ? name : u"", card != nullptr ? card : ""});
-  if (claim == pendingClaims.end() || claim->second != count) {
+  const WideString playerName = name != nullptr ? name : u"";
+  const int configId = StringToInt(card != nullptr ? card : "");
+  ObjectId player;
+  kernel->FindPlayer(player, playerName.c_str());
+  std::map<int, CardClaim>& claims = ClaimsOf(kernel, player, playerName);
+  auto claim = claims.find(configId);
+  if (claim == claims.end() || claim->second.confirmed || claim->second.count != count) {
     TraceWithName(kernel, kNoClaimTrace, name);
     return 1;
   }
-  if (result >= 1) {
-    confirmedClaims.insert(claim->first);
-  }
-  pendingClaims.erase(claim);
-  if (activityState < 1) {
-    kernel->Trace(kClosedTrace);
-    return 1;
-  }
-  ObjectId player;
-  if (!FindAnsweredPlayer(kernel, name, card, count, kClaimNoPlayerTrace, player)) return 1;
+  kernel->Trace(kGiftTrace);
+  kernel->Trace(card);
+  TraceText(kernel, IntToString(count));
   if (result < 1) {
     TraceWithName(kernel, kClaimFailedTrace, name);
     return 1;
   }
+  const std::int64_t now = Now(kernel);
+  claim->second = CardClaim{count, now, true};
+  SaveClaims(kernel, player, playerName, now);
+  if (!kernel->Exists(player)) TraceWithName(kernel, kClaimNoPlayerTrace, name);
   if (count < 1) {
     TraceWithName(kernel, kNoItemsTrace, name);
     return 1;
@@ -258,9 +376,8 @@ int OnGetGift(IKernel* kernel, const ObjectId&, const ObjectId&, const IVarList&
   // module after a failed Init gets no mail rather than a crash.
   if (letterSystem == nullptr || logSystem == nullptr) return 1;
 
-  const int configId = StringToInt(card);
-  SendGiftMail(kernel, name, configId, count);
-  WriteGiftLog(kernel, player, configId, count);
+  SendGiftMail(kernel, playerName.c_str(), configId, count);
+  WriteGiftLog(kernel, player, playerName, configId, count);
   return 1;
 }
 

@@ -2,7 +2,10 @@
 // mailed (activity type 1). When a player enters, the module asks the kernel
 // to query the outside gift service; a positive answer ("OnQueryGift" on the
 // scene) is claimed, and a confirmed claim ("OnGetGift") becomes a system
-// mail with the gift attached and a game-log record.
+// mail with the gift attached and a game-log record. A confirmed claim is
+// mailed once whatever came between the claim and its answer (a restart,
+// the activity closed, the player gone, the answer late or doubled): the
+// open claims live in the player's saved record "FreshmanCardClaimRec".
 //
 //   Gift.ini:
 //     [freshmangift]
@@ -23,11 +26,12 @@ class FreshmanCardSystem final : public IActivityRuleSystem {
   // missing one, when one is missing. Otherwise loads "Gift.ini" and answers
   // true whether or not the file could be read.
   bool Init(IKernel* kernel) override;
-  // Registers the player entry handlers and the gift service's answers.
+  // Registers the player entry handlers, the gift service's answers and the
+  // player class's saved claim record.
   bool AfterInit(IKernel* kernel) override;
 
-  // The answers of the gift service are handled while state is 1 or more.
-  // activityId is not used.
+  // Cards are claimed while state is 1 or more; a confirmation of a claim
+  // already made is mailed whatever the state. activityId is not used.
   int SetActivityState(IKernel* kernel, int state, const std::string& activityId) override;
 
  private:

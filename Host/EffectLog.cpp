@@ -56,6 +56,7 @@ void EffectLog::Print(const std::string& line) {
     output_ += '\n';
   }
   commandLines_.push_back(line);
+  if (observer_) observer_(line);
 }
 
 std::string FormatText(const char* codePageText) {

@@ -4,7 +4,9 @@
 // system code page to UTF-8, wide texts as L"...", objects by name).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Host/HostValue.h"
@@ -27,9 +29,15 @@ class EffectLog {
   // Whether Output keeps every line (it does at first). A long run that
   // reads each command's lines as they come turns it off to keep memory flat.
   void SetKeepOutput(bool keep) { keepOutput_ = keep; }
+  // Called with every line as it is printed (none when empty): a tool that
+  // places each effect at its moment of the virtual clock reads it there.
+  void SetObserver(std::function<void(const std::string&)> observer) {
+    observer_ = std::move(observer);
+  }
 
  private:
   bool keepOutput_ = true;
+  std::function<void(const std::string&)> observer_;
   std::string output_;
   std::vector<std::string> commandLines_;
 };

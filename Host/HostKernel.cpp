@@ -176,6 +176,11 @@ bool HostKernel::WriteProperty(const ObjectId& object, const std::string& name,
       stored = IntForType(type, value.integer);
     }
   }
+  if (!planted_.shiftedProperty.empty() && name == planted_.shiftedProperty &&
+      stored.type == VarTypeInt) {
+    stored = HostValue::Int(static_cast<int>(static_cast<std::uint32_t>(stored.integer) +
+                                             static_cast<std::uint32_t>(planted_.shift)));
+  }
   if (!objects_.WriteProperty(object, name, stored)) return false;
   if (propertyObserver_) {
     const PropertyObserver observer = propertyObserver_;
@@ -536,7 +541,11 @@ bool HostKernel::SetRecordWideStr(const ObjectId& object, const char* record, in
 
 int HostKernel::QueryRecordInt(const ObjectId& object, const char* record, int row, int column) {
   return Guarded(0, [&] {
-    return record == nullptr ? 0 : IntOfValue(objects_.Cell(object, record, row, column));
+    if (record == nullptr) return 0;
+    const int value = IntOfValue(objects_.Cell(object, record, row, column));
+    const bool shifted = column == 0 && !planted_.shiftedRecord.empty() &&
+                         planted_.shiftedRecord == record;
+    return shifted ? static_cast<int>(static_cast<unsigned>(value) + 1U) : value;
   });
 }
 
@@ -640,9 +649,13 @@ void HostKernel::RemoveBeat(std::uint64_t sequence) {
 }
 
 void HostKernel::StopHeartBeatsOf(const ObjectId& object) {
+  // The index orders the beats by object first: the object's beats are
+  // found without walking every beat of the server.
+  const HeartBeatKey first = BeatKey(object, std::string());
   std::vector<std::uint64_t> stopped;
-  for (const auto& [sequence, beat] : heartBeats_) {
-    if (beat.object == object) stopped.push_back(sequence);
+  for (auto entry = heartBeatIndex_.lower_bound(first);
+       entry != heartBeatIndex_.end() && entry->first.first == first.first; ++entry) {
+    stopped.push_back(entry->second);
   }
   for (std::uint64_t sequence : stopped) RemoveBeat(sequence);
 }
@@ -716,15 +729,30 @@ void HostKernel::FindPlayer(ObjectId& player, const WideChar* name) {
   if (name == nullptr) return;
   GuardedVoid([&] {
     const WideString wanted(name);
+    auto isNamed = [&](const ObjectId& id) {
+      const GameObject* object = objects_.Find(id);
+      if (object == nullptr || object->kind != kPlayerObject) return false;
+      const HostValue* value = objects_.PropertyValue(id, kNameProperty);
+      return value != nullptr && value->type == VarTypeWideStr && value->wide == wanted;
+    };
+    // The player found last under this name, while it still bears it: a
+    // server of thousands of players answers without walking them all.
+    auto known = playersByName_.find(wanted);
+    if (known != playersByName_.end() && isNamed(known->second)) {
+      player = known->second;
+      return;
+    }
+    // Unknown or stale: learn every player's name in one walk (the first
+    // player of a name, in creation order, is the one found).
+    playersByName_.clear();
     for (const ObjectId& id : objects_.AllObjects()) {
       const GameObject* object = objects_.Find(id);
-      if (object->kind != kPlayerObject) continue;
+      if (object == nullptr || object->kind != kPlayerObject) continue;
       const HostValue* value = objects_.PropertyValue(id, kNameProperty);
-      if (value != nullptr && value->type == VarTypeWideStr && value->wide == wanted) {
-        player = id;
-        return;
-      }
+      if (value != nullptr && value->type == VarTypeWideStr) playersByName_.emplace(value->wide, id);
     }
+    known = playersByName_.find(wanted);
+    if (known != playersByName_.end()) player = known->second;
   });
 }
 
@@ -761,7 +789,9 @@ bool HostKernel::QueryGift(const ObjectId& player) {
 
 bool HostKernel::GetGift(const ObjectId& player, int token, const char* card, int count) {
   return Guarded(false, [&] {
-    const int claimed = planted_.inflatedGiftClaims ? count + 1 : count;
+    const int claimed = planted_.inflatedGiftClaims   ? count + 1
+                        : planted_.deflatedGiftClaims && count > 0 ? count - 1
+                                                      : count;
     const GameObject* object = objects_.Find(player);
     if (object == nullptr || object->kind != kPlayerObject || card == nullptr) return false;
     PrintLine("getgift " + Name(player) + " " + std::to_string(token) + " " + FormatText(card) +

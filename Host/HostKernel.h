@@ -101,6 +101,10 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
     std::string droppedProperty;     // writes of this property are lost
     bool doubledInt64Store = false;  // SetInt64 stores twice the value handed over
     bool inflatedGiftClaims = false;  // GetGift claims one item more than asked
+    bool deflatedGiftClaims = false;  // GetGift claims one item fewer than asked
+    std::string shiftedProperty;      // int writes of this property store shift more
+    int shift = 0;
+    std::string shiftedRecord;  // QueryRecordInt of column 0 of this record answers one more
   };
   void PlantFaults(const PlantedFaults& faults) { planted_ = faults; }
   // Writes the kernel refuses (answering false), for tests that show the
@@ -316,6 +320,7 @@ class HostKernel final : public IKernel {  // NOLINT(cppcoreguidelines-virtual-c
 
   std::map<std::uint32_t, GiftCard> giftCards_;  // by player ident
   std::deque<GiftAnswer> giftAnswers_;
+  std::map<WideString, ObjectId> playersByName_;  // FindPlayer's last answers
   int nextGiftToken_ = 1;
 
   std::string fault_;

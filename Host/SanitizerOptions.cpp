@@ -11,4 +11,11 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
   return "use_tls=0:print_suppressions=0";
 }
 
+// Debian's cpp-httplib (the console's server) is built with OpenSSL, whose
+// one-time initialisation at load keeps an allocation for the life of the
+// process; it is not ours and not a leak that grows.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libcrypto.so\n";
+}
+
 #endif

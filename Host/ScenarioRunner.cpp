@@ -12,10 +12,12 @@
 #include <sstream>
 
 #include "ActivityModule/ModuleNames.h"
+#include "Host/FestivalPlan.h"
 #include "Host/FileKinds.h"
 #include "Host/ReferenceHost.h"
 #include "Host/ScenarioScript.h"
 #include "Interface/IModule.h"
+#include "Utility/CodePage.h"
 #include "Utility/VarList.h"
 
 namespace {
@@ -34,17 +36,6 @@ std::string Trim(const std::string& text) {
   if (begin == std::string::npos) return std::string();
   const std::size_t end = text.find_last_not_of(" \t\r");
   return text.substr(begin, end - begin + 1);
-}
-
-// A time zone the platform knows: UTC, a zone file, or a POSIX TZ rule
-// ("CST-8"), which names its offset with digits.
-bool IsKnownTimeZone(const std::string& name) {
-  if (name.empty() || name.find("..") != std::string::npos) return false;
-  if (name == "UTC" || name == "GMT") return true;
-  if (name.find_first_of("0123456789") != std::string::npos) return true;
-  const char* tzdir = std::getenv("TZDIR");
-  const std::string dir = tzdir != nullptr && *tzdir != 0 ? tzdir : "/usr/share/zoneinfo";
-  return IsRegularFile(name[0] == '/' ? name : dir + "/" + name);
 }
 
 // Restores the process's time zone when a run ends.
@@ -202,6 +193,13 @@ class ScenarioRun {
   void Rate(const Tokens& args);
   void Show(const Tokens& args);
   void Restart(const Tokens& args);
+  void Plan(const Tokens& args);
+
+  // Makes the pushes of the plan followed, each printed before its effects.
+  void ApplyPlanPushes(const std::vector<PlanPush>& pushes);
+  // Moves the clock by deltaMs as advance does, with the plan's pushes at
+  // their moments (after the heartbeats due at the same moment).
+  void AdvanceFollowingPlan(std::int64_t deltaMs);
 
   std::string scenarioName_;
   ScenarioOptions options_;
@@ -215,6 +213,11 @@ class ScenarioRun {
   int exitCode_ = 0;
   int expectationsHeld_ = 0;
   std::string errors_;
+  // The festival plan the activity control follows, once `plan` ran; its
+  // moments up to planDoneUntil_ (seconds) have been pushed.
+  std::optional<FestivalPlan> plan_;
+  PlanSchedule planSchedule_;
+  std::int64_t planDoneUntil_ = 0;
 };
 
 const std::map<std::string, ScenarioRun::Command>& ScenarioRun::Commands() {
@@ -249,6 +252,7 @@ const std::map<std::string, ScenarioRun::Command>& ScenarioRun::Commands() {
       {"rate", {&ScenarioRun::Rate, 2, 2, "rate MODULE ID"}},
       {"show", {&ScenarioRun::Show, 2, 2, "show OBJECT NAME"}},
       {"restart", {&ScenarioRun::Restart, 0, 1, "restart [keep-data]"}},
+      {"plan", {&ScenarioRun::Plan, 1, 1, "plan FILE"}},
   };
   return kCommands;
 }
@@ -505,10 +509,40 @@ void ScenarioRun::Clock(const Tokens& args) {
   if (!host_.Kernel().SetLocalTime(ParseClockTime(args[0], args[1]))) {
     throw ScenarioError("no such local time " + args[0] + " " + args[1]);
   }
+  // A plan followed jumps with the clock: every activity as of the new time.
+  if (plan_) {
+    planDoneUntil_ = host_.NowSeconds();
+    ApplyPlanPushes(PushesAsOf(*plan_, planSchedule_, planDoneUntil_));
+  }
 }
 
 void ScenarioRun::Advance(const Tokens& args) {
-  host_.Kernel().Advance(ParseDuration(args[0]) * 1000);
+  const std::int64_t deltaMs = ParseDuration(args[0]) * 1000;
+  if (plan_) {
+    AdvanceFollowingPlan(deltaMs);
+  } else {
+    host_.Kernel().Advance(deltaMs);
+  }
+}
+
+void ScenarioRun::AdvanceFollowingPlan(std::int64_t deltaMs) {
+  HostKernel& kernel = host_.Kernel();
+  const std::int64_t targetMs = kernel.Clock().NowMs() + std::max<std::int64_t>(deltaMs, 0);
+  // Whole seconds up to the target, rounded down.
+  const std::int64_t targetSeconds = targetMs / 1000 - (targetMs % 1000 < 0 ? 1 : 0);
+  const std::vector<PlanPush> pushes =
+      PushesBetween(*plan_, planSchedule_, planDoneUntil_, targetSeconds);
+  std::size_t first = 0;
+  while (first < pushes.size()) {
+    std::size_t end = first;
+    while (end < pushes.size() && pushes[end].moment == pushes[first].moment) ++end;
+    kernel.Advance(pushes[first].moment * 1000 - kernel.Clock().NowMs());
+    ApplyPlanPushes(std::vector<PlanPush>(pushes.begin() + static_cast<std::ptrdiff_t>(first),
+                                          pushes.begin() + static_cast<std::ptrdiff_t>(end)));
+    first = end;
+  }
+  planDoneUntil_ = std::max(planDoneUntil_, targetSeconds);
+  kernel.Advance(targetMs - kernel.Clock().NowMs());
 }
 
 void ScenarioRun::PlayerCommand(const Tokens& args) {
@@ -695,6 +729,61 @@ void ScenarioRun::Restart(const Tokens& args) {
   if (!args.empty() && args[0] != "keep-data") throw ScenarioError("usage: restart [keep-data]");
   std::string error;
   if (!host_.Restart(!args.empty(), error)) throw ScenarioError(error);
+}
+
+void ScenarioRun::Plan(const Tokens& args) {
+  RequireStarted("plan");
+  const std::string written = IsQuotedText(args[0], false) ? UnquoteText(args[0]) : args[0];
+  const std::string path = written[0] == '/' ? written : DirectoryOf(scenarioName_) + "/" + written;
+  FestivalPlan plan = ReadFestivalPlanFile(path);
+  PlanSchedule schedule = ExpandPlan(plan);
+  std::vector<PlanFinding> findings = plan.findings;
+  findings.insert(findings.end(), schedule.findings.begin(), schedule.findings.end());
+  for (const PlanFinding& finding : findings) {
+    if (finding.severity != PlanSeverity::kError) continue;
+    throw ScenarioError("the plan cannot be followed: " + path +
+                        (finding.line > 0 ? ":" + std::to_string(finding.line) : std::string()) +
+                        ": " + finding.message);
+  }
+  plan_ = std::move(plan);
+  planSchedule_ = std::move(schedule);
+  planDoneUntil_ = host_.NowSeconds();
+  ApplyPlanPushes(PushesAsOf(*plan_, planSchedule_, planDoneUntil_));
+}
+
+void ScenarioRun::ApplyPlanPushes(const std::vector<PlanPush>& pushes) {
+  IModule* dispatcherModule = host_.LibraryModule(kActivitySystemName);
+  for (const PlanPush& push : pushes) {
+    const PlanActivity& activity = plan_->activities[push.activity];
+    std::string value;
+    std::string id;
+    // The reader took only UTF-8 texts the code page holds.
+    Utf8ToCodePage(push.value, value);
+    if (!Utf8ToCodePage(push.id, id)) id = push.id;
+    host_.Log().Print("plan " + push.operation + " " + push.target + " " +
+                      (push.operation == "state" ? std::to_string(push.state)
+                                                 : FormatText(value.c_str())) +
+                      " " + push.id);
+    std::unique_ptr<DispatcherForType> dispatcher;
+    IActivityRuleSystem* module = nullptr;
+    if (activity.type > 0) {
+      if (dispatcherModule == nullptr) throw ScenarioError("the library has no ActivitySystem");
+      dispatcher = std::make_unique<DispatcherForType>(
+          *static_cast<IActivitySystem*>(dispatcherModule), activity.type);
+      module = dispatcher.get();
+    } else {
+      module = RuleModule(activity.module);
+    }
+    if (push.operation == "state") {
+      module->SetActivityState(&host_.Kernel(), push.state, id);
+    } else if (push.operation == "param") {
+      module->SetActivityParam(&host_.Kernel(), value, id);
+    } else if (push.operation == "letter") {
+      module->SetActivityLetter(&host_.Kernel(), value, id);
+    } else {
+      module->SetActivityDates(&host_.Kernel(), value, id);
+    }
+  }
 }
 
 }  // namespace

@@ -219,6 +219,7 @@ bool LetterStandIn::SendLetter(IKernel* /*kernel*/, const WideChar* sender,
         " " + FormatWide(WideOrEmpty(title)) + " " + FormatWide(WideOrEmpty(content)) + " " +
         FormatWide(WideOrEmpty(attachment)) + " " + std::to_string(kind) + " " +
         FormatWide(WideOrEmpty(extra));
+    if (losesLetters_) return true;
     for (int copy = sendsTwice_ ? 2 : 1; copy > 0; --copy) kernel_.Log().Print(line);
     return true;
   });
@@ -235,6 +236,10 @@ void CapitalStandIn::ObjectsRestored(const RestoredIds& restored) {
 }
 
 int CapitalStandIn::GetCapital(IKernel* /*kernel*/, const ObjectId& player, int capitalType) {
+  return answersNoMoney_ ? 0 : HeldCapital(player, capitalType);
+}
+
+int CapitalStandIn::HeldCapital(const ObjectId& player, int capitalType) const {
   auto found = capital_.find({player.ident, capitalType});
   return found == capital_.end() ? 0 : found->second;
 }
@@ -243,7 +248,7 @@ bool CapitalStandIn::DeductCapital(IKernel* /*kernel*/, const ObjectId& player, 
                                    int amount, int /*reason*/) {
   return kernel_.Guard(false, [&] {
     if (!kernel_.Exists(player) || amount < 0) return false;
-    const int held = GetCapital(&kernel_, player, capitalType);
+    const int held = HeldCapital(player, capitalType);
     if (amount > held) return false;
     capital_[{player.ident, capitalType}] = held - amount;
     for (int copy = deductsTwice_ ? 2 : 1; copy > 0; --copy) {

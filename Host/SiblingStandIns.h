@@ -119,10 +119,13 @@ class LetterStandIn final : public ILetterSystem {
   // Deliberate misbehaviour, for tests of the soak's ledger: every letter
   // is delivered twice.
   void PlantSendsTwice(bool twice) { sendsTwice_ = twice; }
+  // Deliberate misbehaviour: every letter is lost (nothing is delivered).
+  void PlantLosesLetters(bool loses) { losesLetters_ = loses; }
 
  private:
   HostKernel& kernel_;
   bool sendsTwice_ = false;
+  bool losesLetters_ = false;
 };
 
 // Money by player and capital type; a deduction beyond the amount held is refused.
@@ -138,11 +141,17 @@ class CapitalStandIn final : public ICapitalSystem {
   // Deliberate misbehaviour, for tests of the soak's ledger: a deduction
   // takes the amount twice.
   void PlantDeductsTwice(bool twice) { deductsTwice_ = twice; }
+  // Deliberate misbehaviour: GetCapital answers 0 (the money is still there
+  // for DeductCapital and for the test reading it with HeldCapital).
+  void PlantAnswersNoMoney(bool none) { answersNoMoney_ = none; }
+  // The money held, past any planted fault.
+  int HeldCapital(const ObjectId& player, int capitalType) const;
 
  private:
   HostKernel& kernel_;
   std::map<std::pair<std::uint32_t, int>, int> capital_;
   bool deductsTwice_ = false;
+  bool answersNoMoney_ = false;
 };
 
 class GatherStandIn final : public IGatherSystem {

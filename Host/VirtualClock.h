@@ -61,3 +61,5 @@ class VirtualClock {
 
 // The days from 1970-01-01 to that date of the proleptic Gregorian calendar.
 std::int64_t DaysFromCivil(int year, int month, int day);
+// The date of the day that lies days after 1970-01-01 (the inverse).
+void CivilFromDays(std::int64_t days, int& year, int& month, int& day);

@@ -23,6 +23,8 @@
 #include "Tools/NameSuggestion.h"
 #include "Tools/NumberReading.h"
 #include "Tools/ExplainCommand.h"
+#include "Tools/ParamExplain.h"
+#include "Tools/PlanTool.h"
 #include "Interface/IVarList.h"
 #include "Utility/IniFile.h"
 #include "Utility/ClassDeclaration.h"
@@ -1105,6 +1107,14 @@ std::vector<LintFinding> LintResources(const std::string& resourceDir) {
   return findings;
 }
 
+std::vector<std::string> LintedFiles() {
+  std::vector<std::string> files;
+  for (const ResourceLinter& linter : ResourceLinters()) {
+    files.push_back(ResourceDisplayPath("", linter.path));
+  }
+  return files;
+}
+
 std::string FormatFinding(const std::string& resourceDir, const LintFinding& finding) {
   std::string path = ResourceDisplayPath(resourceDir, finding.file.c_str());
   if (finding.line > 0) path += ":" + IntToString(finding.line);
@@ -1146,7 +1156,8 @@ int RunLintCommand(const std::vector<std::string>& args, const std::string& defa
   if (resourceDir.empty())
     return Usage(err, "no resource directory found; name one with --resources");
   if (!IsDirectory(resourceDir)) return Usage(err, resourceDir + " is not a directory");
-  const std::vector<LintFinding> findings = LintResources(resourceDir);
+  std::vector<LintFinding> findings = LintResources(resourceDir);
+  const std::size_t planCount = LintPlans(resourceDir, findings);
   int errors = 0;
   int warnings = 0;
   for (const LintFinding& finding : findings) {
@@ -1154,7 +1165,8 @@ int RunLintCommand(const std::vector<std::string>& args, const std::string& defa
     ++(finding.severity == LintSeverity::kError ? errors : warnings);
   }
   // One summary line, so that a clean run says so too.
-  out << Plural(static_cast<long long>(LintedFileCount()), "file", "files") << " checked: "
+  out << Plural(static_cast<long long>(LintedFileCount() + planCount), "file", "files")
+      << " checked: "
       << (errors == 0 ? std::string("no errors") : Plural(errors, "error", "errors")) << ", "
       << (warnings == 0 ? std::string("no warnings") : Plural(warnings, "warning", "warnings"))
       << "\n";

@@ -28,6 +28,10 @@ struct LintFinding {
 // order, by line within a file. Never throws for any file content.
 std::vector<LintFinding> LintResources(const std::string& resourceDir);
 
+// The files LintResources reads, relative to the resource directory, "/"
+// between names, in the order it checks them.
+std::vector<std::string> LintedFiles();
+
 // "DIR/FILE:LINE: error: MESSAGE" (without ":LINE" for line 0).
 std::string FormatFinding(const std::string& resourceDir, const LintFinding& finding);
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "Host/ReferenceHost.h"
+#include "Host/ScenarioScript.h"
 
 namespace {
 
@@ -23,19 +24,24 @@ constexpr int kOnlinePrizeType = 2;
 constexpr int kFreshmanType = 1;
 constexpr int kCountingActivity = 6002;
 constexpr int kDatePrizeType = 8;
+constexpr const char* kPrizeListRecord = "DailyLottoryRec";
+constexpr int kPrizeIdColumn = 0;
+constexpr int kGradeColumn = 1;
+constexpr const char* kDrawnGradeData = "LotteryPropIDVeryGoodLevel";
+constexpr int kMoneyType = 0;
+constexpr const char* kDrawRefusedText = "\"32112\"";
+constexpr const char* kRefreshRefusedText = "\"32002\"";
+constexpr const char* kGiftAttachmentTail = ",0,0,;";
 
-// The blank-separated words of an output line (no quoted texts in the
-// lines read this way).
+// The tokens of an output line, read by the scenario language's own
+// tokenizer (output lines write their values as scenarios do); none for a
+// line it cannot read.
 std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::size_t begin = 0;
-  while (begin < line.size()) {
-    std::size_t end = line.find(' ', begin);
-    if (end == std::string::npos) end = line.size();
-    if (end > begin) words.push_back(line.substr(begin, end - begin));
-    begin = end + 1;
+  try {
+    return SplitTokens(line);
+  } catch (const ScenarioError&) {
+    return {};
   }
-  return words;
 }
 
 int WordInt(const std::vector<std::string>& words, std::size_t index) {
@@ -53,16 +59,13 @@ bool StartsWith(const std::string& line, const std::string& prefix) { return lin
 // title, content, attachment, last.
 std::vector<std::string> LetterTexts(const std::string& line) {
   std::vector<std::string> texts;
-  std::size_t at = 0;
-  while ((at = line.find("L\"", at)) != std::string::npos) {
-    std::string text;
-    std::size_t i = at + 2;
-    for (; i < line.size() && line[i] != '"'; ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) ++i;
-      text += line[i];
+  try {
+    for (const std::string& token : Words(line)) {
+      if (IsQuotedText(token, true)) texts.push_back(UnquoteText(token));
     }
-    texts.push_back(text);
-    at = i + 1;
+  } catch (const ScenarioError&) {
+    // A text the tokenizer cannot read is left out: the checks then see
+    // fewer texts than a letter has, and report the letter.
   }
   return texts;
 }
@@ -84,6 +87,44 @@ SoakViolation Violation(const std::string& invariant, const std::string& detail,
 }
 
 }  // namespace
+
+const std::vector<std::string>& SoakCoveragePaths() {
+  static const std::vector<std::string> kPaths = {
+      "letter at target",
+      "counting letter at target",
+      "date letter at target",
+      "date letter capped by the days lasted",
+      "watched change while the activity is off",
+      "run of days broken",
+      "freshman claim",
+      "freshman claim cut to the limit",
+      "freshman limit absent",
+      "freshman card told while closed",
+      "claim answered after restart",
+      "claim answered while closed",
+      "claim answered after logout",
+      "claim answer doubled",
+      "claim refused by the service",
+      "claim claimed again after its time-out",
+      "repeat card claimed",
+      "online prize given",
+      "online prize due, not announced",
+      "online claim while off",
+      "online claim while gathering",
+      "online claim with a full bag",
+      "multi-prize rate read while off",
+      "free draw",
+      "ticket draw",
+      "free draw refused: pending prize",
+      "draw refused: no ticket",
+      "prize taken later than drawn",
+      "take with a full bag",
+      "refresh paid",
+      "refresh refused",
+      "refresh with money equal to the price",
+  };
+  return kPaths;
+}
 
 std::string SoakLedger::LetterSubject(int activityId) {
   return "SoakPrize" + std::to_string(activityId);
@@ -110,9 +151,13 @@ void SoakLedger::Logout(const std::string& player, ReferenceHost& host, bool sto
 
 void SoakLedger::ClockCorrected(bool backwards) {
   // A clock set back shortens every running session: a prize announced as
-  // due may be due no longer.
+  // due may be due no longer, and the library may count less than the
+  // ledger from now on.
   if (!backwards) return;
-  for (auto& [name, player] : players_) player.announcedDue = -1;
+  for (auto& [name, player] : players_) {
+    player.announcedDue = -1;
+    if (player.online) player.onlineTimeUncertain = true;
+  }
 }
 
 void SoakLedger::OnlineSeries(const std::vector<SoakOnlinePrize>& series) {
@@ -127,10 +172,21 @@ void SoakLedger::ActivityState(int type, int activityId, int state) {
   if (found != letterActivities_.end()) found->second.state = state;
 }
 
-void SoakLedger::LetterActivity(int activityId, const std::string& property, int target) {
+void SoakLedger::LetterActivity(int activityId, const std::string& property, int target,
+                                const std::string& rewards, const std::string& content) {
   LetterActivityState& activity = letterActivities_[activityId];
   activity.property = property;
   activity.target = target;
+  activity.content = content;
+  // Each reward "item,count" travels as "item,count,,,;".
+  activity.attachment.clear();
+  std::size_t begin = 0;
+  while (begin < rewards.size()) {
+    std::size_t end = rewards.find(';', begin);
+    if (end == std::string::npos) end = rewards.size();
+    if (end > begin) activity.attachment += rewards.substr(begin, end - begin) + ",,,;";
+    begin = end + 1;
+  }
 }
 
 void SoakLedger::DatePrizeStart(int activityId, int startYear, int startMonth, int startDay) {
@@ -148,6 +204,7 @@ void SoakLedger::GiftToken(const std::string& player, int token, const std::stri
 
 void SoakLedger::Restarted(bool keptData, ReferenceHost& host) {
   HostKernel& kernel = host.Kernel();
+  ++restarts_;
   for (auto& [name, player] : players_) {
     const ObjectId id = host.FindNamed(name);
     if (!keptData && player.lotteryPending != 0) {
@@ -193,7 +250,39 @@ int SoakLedger::DateNumber(ReferenceHost& host) {
 }
 
 void SoakLedger::BeforeCommand(const SoakCommand& command, ReferenceHost& host) {
-  if (command.kind == SoakCommand::kLotteryDraw) ticketsBefore_ = TicketCount(host, command.player);
+  if (command.player.empty()) return;
+  const ObjectId id = host.FindNamed(command.player);
+  const ObjectId toolBox = host.ToolBoxOf(id);
+  ContainerBaseStandIn& container = host.StandIns().container;
+  bagBefore_ = container.ItemCount(toolBox);
+  if (command.kind == SoakCommand::kLotteryDraw) {
+    ticketsBefore_ = TicketCount(host, command.player);
+    firstTicketHeld_ = 0;
+    for (int ticket : config_.ticketItems) {
+      if (container.CountItems(&host.Kernel(), toolBox, ticket) > 0) {
+        firstTicketHeld_ = ticket;
+        break;
+      }
+    }
+    // The list as the server holds it, read past the kernel.
+    prizeListBefore_.clear();
+    gradesBefore_.clear();
+    ObjectStore& objects = host.Kernel().Objects();
+    const std::vector<RecordRow>* rows = objects.RecordRows(id, kPrizeListRecord);
+    for (std::size_t row = 0; rows != nullptr && row < rows->size(); ++row) {
+      const HostValue* cell =
+          objects.Cell(id, kPrizeListRecord, static_cast<int>(row), kPrizeIdColumn);
+      const HostValue* grade =
+          objects.Cell(id, kPrizeListRecord, static_cast<int>(row), kGradeColumn);
+      if (cell != nullptr) {
+        prizeListBefore_.push_back(static_cast<int>(cell->integer));
+        gradesBefore_.push_back(grade != nullptr ? static_cast<int>(grade->integer) : 0);
+      }
+    }
+  }
+  if (command.kind == SoakCommand::kLotteryRefresh) {
+    moneyBefore_ = host.StandIns().capital.HeldCapital(id, kMoneyType);
+  }
 }
 
 // ---- The checks -------------------------------------------------------------
@@ -228,8 +317,24 @@ std::optional<SoakViolation> SoakLedger::AfterCommand(const SoakCommand& command
   }
   if (auto broken = CheckGift(command, lines)) return broken;
   if (auto broken = CheckLetters(command, lines, host)) return broken;
-  if (command.kind == SoakCommand::kClaimOnlinePrize) return CheckOnlineClaim(command, lines, host);
-  return CheckLottery(command, lines, host);
+  if (command.kind == SoakCommand::kClaimOnlinePrize) {
+    if (auto broken = CheckOnlineClaim(command, lines, host)) return broken;
+  }
+  if (auto broken = CheckLottery(command, lines, host)) return broken;
+  // The prize count moves only with a prize given, whatever the command.
+  auto player = players_.find(command.player);
+  if (player == players_.end()) return std::nullopt;
+  ++tally_.checks;
+  const int counted = host.Kernel().QueryInt(host.FindNamed(command.player), kGiftCountProperty);
+  if (counted != player->second.onlineGiven) {
+    return Violation("online-prize-count",
+                     command.player + "'s GetGiftCount is " + std::to_string(counted) + ", " +
+                         std::to_string(player->second.onlineGiven) + " prizes were given",
+                     {"show " + command.player + " GetGiftCount",
+                      "expect value " + command.player + " GetGiftCount " +
+                          std::to_string(player->second.onlineGiven)});
+  }
+  return std::nullopt;
 }
 
 std::optional<SoakViolation> SoakLedger::CheckOnlineClaim(const SoakCommand& command,
@@ -280,30 +385,46 @@ std::optional<SoakViolation> SoakLedger::CheckOnlineClaim(const SoakCommand& com
                      {placed == 0 ? "expect-not custom " + command.player + " 80012"
                                   : "expect custom " + command.player + " 80012"});
   }
-  ++tally_.checks;
-  const int counted = host.Kernel().QueryInt(host.FindNamed(command.player), kGiftCountProperty);
-  if (counted != player.onlineGiven) {
-    return Violation("online-prize-count",
-                     command.player + "'s GetGiftCount is " + std::to_string(counted) + ", " +
-                         std::to_string(player.onlineGiven) + " prizes were given",
-                     {"show " + command.player + " GetGiftCount",
-                      "expect value " + command.player + " GetGiftCount " +
-                          std::to_string(player.onlineGiven)});
-  }
-  // A prize announced as due is given on a claim that nothing stands in the
-  // way of: the activity runs, the player is not gathering, the bag has room
-  // and no fault was armed.
+  if (placed > 0) Cover("online prize given");
+  if (placed > 0 && player.announcedDue != givenBefore) Cover("online prize due, not announced");
+  if (onlineState_ < 1) Cover("online claim while off");
+  if (player.gathering) Cover("online claim while gathering");
+  // The bag holds what was placed, no more and no less.
   ++tally_.checks;
   const ObjectId toolBox = host.ToolBoxOf(host.FindNamed(command.player));
   const ContainerBaseStandIn& container = host.StandIns().container;
-  const bool room = container.ItemCount(toolBox) < container.Capacity(toolBox);
-  if (placed == 0 && player.announcedDue == givenBefore &&
-      givenBefore < static_cast<int>(onlineSeries_.size()) &&
-      onlineSeries_[static_cast<std::size_t>(givenBefore)].item > 0 && onlineState_ >= 1 &&
-      !player.gathering && room && !command.faultArmed) {
+  const int held = container.ItemCount(toolBox);
+  if (held != bagBefore_ + placed) {
+    return Violation("online-prize-in-bag",
+                     command.player + "'s bag went from " + std::to_string(bagBefore_) + " to " +
+                         std::to_string(held) + " items on a claim that placed " +
+                         std::to_string(placed),
+                     {placed == 0 ? "expect-not bag+ " + command.player + " *"
+                                  : "expect bag+ " + command.player + " *"});
+  }
+  // The next prize is given on a claim that nothing stands in the way of
+  // (the activity runs, the player is not gathering, the bag has room, no
+  // fault was armed) once it is due: announced by the library, or by the
+  // ledger's own count of the player's online time.
+  ++tally_.checks;
+  const bool room = bagBefore_ < container.Capacity(toolBox);
+  if (!room) Cover("online claim with a full bag");
+  const bool hasNext = givenBefore < static_cast<int>(onlineSeries_.size()) &&
+                       onlineSeries_[static_cast<std::size_t>(givenBefore)].item > 0;
+  const bool dueByTime =
+      hasNext && !player.onlineTimeUncertain &&
+      OnlineTime(player, now) >=
+          onlineSeries_[static_cast<std::size_t>(givenBefore)].activeSeconds;
+  const bool announced = hasNext && player.announcedDue == givenBefore;
+  if (placed == 0 && (announced || dueByTime) && onlineState_ >= 1 && !player.gathering && room &&
+      !command.faultArmed) {
     return Violation("online-prize-claimable",
-                     command.player + "'s prize " + std::to_string(givenBefore) +
-                         " was announced as due, and a claim with nothing in its way gave nothing",
+                     command.player + "'s prize " + std::to_string(givenBefore) + " was due (" +
+                         (announced ? "announced" : "not announced") + ", " +
+                         std::to_string(OnlineTime(player, now)) + " s online of " +
+                         std::to_string(
+                             onlineSeries_[static_cast<std::size_t>(givenBefore)].activeSeconds) +
+                         "), and a claim with nothing in its way gave nothing",
                      {"expect bag+ " + command.player + " " +
                       std::to_string(onlineSeries_[static_cast<std::size_t>(givenBefore)].item)});
   }
@@ -334,6 +455,7 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
   std::vector<std::string> deductions;
   bool taken = false;
   bool refreshPaid = false;
+  bool refused = false;  // a draw or refresh refused with a system text
   for (const std::string& line : lines) {
     if (CustomMessage(line, name, numbers)) {
       if (!numbers.empty() && numbers[0] == kDrawResultMessage) draws.push_back(numbers);
@@ -346,12 +468,46 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
       deductions.push_back(line);
     } else if (StartsWith(line, "sysinfo " + name + " 1 " + kRefreshPaidText)) {
       refreshPaid = true;
+    } else if (StartsWith(line, "sysinfo " + name + " 2 " + kDrawRefusedText) ||
+               StartsWith(line, "sysinfo " + name + " 2 " + kRefreshRefusedText)) {
+      refused = true;
     }
   }
 
   if (command.kind == SoakCommand::kLotteryDraw) {
     ++tally_.checks;
     const int ticketsAfter = TicketCount(host, name);
+    // The day's free draw is due once the lottery day has moved past the
+    // player's last free draw; nothing but a waiting prize stands in its way.
+    const bool freeDue =
+        lotteryDay_ != 0 && lotteryDay_ > player.lastFreeDrawDate && player.lotteryPending == 0;
+    if (freeDue) {
+      ++tally_.checks;
+      const bool charged = !draws.empty() && (draws.front().size() < 3 || draws.front()[2] != 0);
+      bool silentWithPrize = false;
+      if (draws.empty() && !refused) {
+        // A draw may come out empty only when the list holds no prize of
+        // the grade drawn.
+        const int grade = host.Kernel().QueryDataInt(host.FindNamed(name), kDrawnGradeData);
+        silentWithPrize =
+            std::find(gradesBefore_.begin(), gradesBefore_.end(), grade) != gradesBefore_.end();
+      }
+      if (refused || charged || silentWithPrize) {
+        return Violation("lottery-free-draw-given",
+                         name + "'s free draw was due on lottery day " +
+                             std::to_string(lotteryDay_) + " (last free draw " +
+                             std::to_string(player.lastFreeDrawDate) + ") and was " +
+                             (refused   ? "refused"
+                              : charged ? "charged as a ticket draw"
+                                        : "not given, with a prize of the drawn grade listed"),
+                         {charged || draws.empty() ? "expect custom " + name + " 101023 * 0 *"
+                                                   : "expect-not sysinfo " + name + " 2 *"});
+      }
+    }
+    if (refused) Cover("draw refused: no ticket");
+    if (player.lotteryPending != 0 && lotteryDay_ != 0 && lotteryDay_ > player.lastFreeDrawDate) {
+      Cover("free draw refused: pending prize");
+    }
     if (draws.empty()) {
       if (!ticketLines.empty() || ticketsAfter != ticketsBefore_) {
         return Violation("lottery-ticket-taken",
@@ -365,6 +521,14 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
     const int kind = draw.size() > 2 ? draw[2] : -1;
     const int prize = draw.size() > 3 ? draw[3] : 0;
     const std::string drawLine = "custom " + name + " 101023 *";
+    ++tally_.checks;
+    if (std::find(prizeListBefore_.begin(), prizeListBefore_.end(), prize) ==
+        prizeListBefore_.end()) {
+      return Violation("lottery-prize-listed",
+                       name + " drew prize " + std::to_string(prize) +
+                           ", which is not on the prize list held before the draw",
+                       {"expect-not custom " + name + " 101023 * * " + std::to_string(prize)});
+    }
     if (draws.size() > 1 || player.lotteryPending != 0) {
       return Violation("lottery-prize-kept",
                        name + " drew while prize " + std::to_string(player.lotteryPending) +
@@ -385,30 +549,39 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
                          {"expect-not custom " + name + " 101023 * 0 *"});
       }
       player.freeDrawDays.insert(lotteryDay_);
-      player.lastFreeDrawDate = DateNumber(host);
+      Cover("free draw");
+      // The library stores the lottery day when the clock was set back
+      // below it, so that no second free draw falls due the same day.
+      player.lastFreeDrawDate = std::max(DateNumber(host), lotteryDay_);
     } else {
       bool oneTicket = ticketLines.size() == 1 && ticketsAfter == ticketsBefore_ - 1;
       if (oneTicket) {
         const std::vector<std::string> words = Words(ticketLines.front());
         const int item = WordInt(words, 2);
-        oneTicket = WordInt(words, 3) == 1 &&
-                    std::find(config_.ticketItems.begin(), config_.ticketItems.end(), item) !=
-                        config_.ticketItems.end();
+        // The ticket spent is the first listed one the player holds.
+        oneTicket = WordInt(words, 3) == 1 && item == firstTicketHeld_;
       }
       if (!oneTicket) {
         return Violation("lottery-ticket-taken",
                          name + "'s ticket draw took " + std::to_string(ticketsBefore_ - ticketsAfter) +
                              " tickets (" + std::to_string(ticketLines.size()) +
-                             " removals); it takes exactly one",
-                         {"expect bag- " + name + " * 1"});
+                             " removals); it takes exactly one, of item " +
+                             std::to_string(firstTicketHeld_),
+                         {"expect bag- " + name + " " + std::to_string(firstTicketHeld_) + " 1"});
       }
     }
+    if (kind != 0) Cover("ticket draw");
     player.lotteryPending = prize;
+    player.drawnAt = host.NowSeconds();
     return std::nullopt;
   }
 
   if (command.kind == SoakCommand::kLotteryTake) {
     ++tally_.checks;
+    if (player.lotteryPending != 0 &&
+        bagBefore_ >= host.StandIns().container.Capacity(host.ToolBoxOf(host.FindNamed(name)))) {
+      Cover("take with a full bag");
+    }
     if (placements.size() > 1 || (placements.size() == 1 && player.lotteryPending == 0)) {
       return Violation("lottery-prize-once",
                        name + " got " + std::to_string(placements.size()) +
@@ -424,8 +597,19 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
                              std::to_string(player.lotteryPending),
                          {"expect bag+ " + name + " " + std::to_string(player.lotteryPending)});
       }
+      if (host.NowSeconds() > player.drawnAt) Cover("prize taken later than drawn");
       player.lotteryPending = 0;
       ++tally_.lotteryPrizes;
+    }
+    ++tally_.checks;
+    const int inBag = host.StandIns().container.ItemCount(host.ToolBoxOf(host.FindNamed(name)));
+    if (inBag != bagBefore_ + static_cast<int>(placements.size())) {
+      return Violation("lottery-prize-kept",
+                       name + "'s bag went from " + std::to_string(bagBefore_) + " to " +
+                           std::to_string(inBag) + " items on a take that placed " +
+                           std::to_string(placements.size()),
+                       {placements.empty() ? "expect-not bag+ " + name + " *"
+                                           : "expect bag+ " + name + " *"});
     }
     ++tally_.checks;
     const int held = host.Kernel().QueryDataInt(host.FindNamed(name), kPendingPrizeData);
@@ -447,6 +631,15 @@ std::optional<SoakViolation> SoakLedger::CheckLottery(const SoakCommand& command
   const std::string priceLine = "capital- " + name + " 0 " + std::to_string(price);
   const bool once = refreshPaid ? deductions.size() == 1 && deductions.front() == priceLine
                                 : deductions.empty();
+  Cover(refreshPaid ? "refresh paid" : "refresh refused");
+  if (moneyBefore_ == price) Cover("refresh with money equal to the price");
+  ++tally_.checks;
+  if (!refreshPaid && moneyBefore_ >= price) {
+    return Violation("lottery-refresh-refused",
+                     name + "'s refresh was refused with " + std::to_string(moneyBefore_) +
+                         " money at a price of " + std::to_string(price),
+                     {"expect " + priceLine});
+  }
   if (!once) {
     return Violation("lottery-refresh-price",
                      name + "'s refresh " + (refreshPaid ? "was paid" : "was refused") +
@@ -461,6 +654,10 @@ std::optional<SoakViolation> SoakLedger::CheckLetters(const SoakCommand& command
                                                       ReferenceHost& host) {
   // The letters the rules let this command send, by activity id.
   std::multiset<int> allowed;
+  if (command.kind == SoakCommand::kSetWatched && command.property == kContinueDaysProperty &&
+      command.value == 0) {
+    Cover("run of days broken");
+  }
   if (command.kind == SoakCommand::kSetWatched) {
     Player& player = At(command.player);
     for (auto& [id, activity] : letterActivities_) {
@@ -470,6 +667,7 @@ std::optional<SoakViolation> SoakLedger::CheckLetters(const SoakCommand& command
       const bool heard = datePrize ? command.property == kContinueDaysProperty
                                    : command.property == kOnlineDaysProperty;
       if (!heard) continue;
+      if (activity.state < 1) Cover("watched change while the activity is off");
       if (counting && activity.state < 1) {
         player.countingChanges = 0;
         continue;
@@ -477,15 +675,23 @@ std::optional<SoakViolation> SoakLedger::CheckLetters(const SoakCommand& command
       if (activity.state < 1 || activity.property != command.property) continue;
       if (counting) {
         ++player.countingChanges;
-        if (player.countingChanges == activity.target) allowed.insert(id);
+        if (player.countingChanges == activity.target) {
+          allowed.insert(id);
+          Cover("counting letter at target");
+        }
       } else if (datePrize) {
         const LocalTime local = host.Kernel().Clock().Local();
         const std::int64_t dayNumber =
             DaysFromCivil(local.year, local.month, local.day) - activity.startDay + 1;
         const std::int64_t counted = std::min<std::int64_t>(command.value + 1, dayNumber);
-        if (dayNumber >= 1 && counted == activity.target) allowed.insert(id);
+        if (dayNumber >= 1 && counted == activity.target) {
+          allowed.insert(id);
+          Cover(counted < command.value + 1 ? "date letter capped by the days lasted"
+                                            : "date letter at target");
+        }
       } else if (command.value == activity.target) {
         allowed.insert(id);
+        Cover("letter at target");
       }
     }
   }
@@ -514,8 +720,29 @@ std::optional<SoakViolation> SoakLedger::CheckLetters(const SoakCommand& command
                            " on a change the rules do not reward",
                        {"expect-not " + line});
     }
+    const LetterActivityState& activity = letterActivities_[id];
+    const std::string content = texts.size() > 3 ? texts[3] : "";
+    const std::string attachment = texts.size() > 4 ? texts[4] : "";
+    if (content != activity.content || attachment != activity.attachment) {
+      return Violation("letter-rewarded-change",
+                       "prize letter \"" + title + "\" to " + receiver + " carries \"" + content +
+                           "\" and \"" + attachment + "\"; the activity gives \"" +
+                           activity.content + "\" and \"" + activity.attachment + "\"",
+                       {"expect-not " + line});
+    }
     allowed.erase(found);
     ++tally_.letters;
+  }
+  // Every letter the change earned has gone out.
+  ++tally_.checks;
+  if (!allowed.empty()) {
+    const int id = *allowed.begin();
+    return Violation("letter-owed",
+                     "the change of " + command.property + " to " + std::to_string(command.value) +
+                         " earned " + command.player + " the prize letter \"" +
+                         LetterSubject(id) + "\", and it was not sent",
+                     {"expect letter * L\"" + command.player + "\" L\"" + LetterSubject(id) +
+                      "\" *"});
   }
   return std::nullopt;
 }
@@ -545,14 +772,59 @@ std::optional<SoakViolation> SoakLedger::CheckGift(const SoakCommand& command,
                            "the limit " + std::to_string(config_.giftClaimLimit),
                        {"expect-not " + line});
     }
+    // It asks for what the rules give: the card's count, cut to the limit.
+    const int limit = config_.giftClaimLimit;
+    const int owed = limit == -1 ? told->second.count
+                     : limit < 0 ? 0
+                                 : std::min(told->second.count, limit);
+    if (count < owed) {
+      return Violation("freshman-claim-count",
+                       name + " claimed " + std::to_string(count) + " of card " + card +
+                           "; the card holds " + std::to_string(told->second.count) +
+                           " and the limit is " + std::to_string(limit),
+                       {"expect getgift " + name + " " + std::to_string(token) + " " + card + " " +
+                        std::to_string(owed)});
+    }
+    // No card is claimed while the activity is closed.
+    if (freshmanState_ < 1) {
+      return Violation("freshman-claim-closed",
+                       name + " claimed card " + card + " while the activity was closed",
+                       {"expect-not " + line});
+    }
+    Cover("freshman claim");
+    if (count < told->second.count) Cover("freshman claim cut to the limit");
+    if (limit == -1) Cover("freshman limit absent");
+    for (const auto& [request, earlier] : giftClaims_) {
+      if (earlier.player != name || earlier.card != told->second.card) continue;
+      if (earlier.mails > 0) {
+        Cover("repeat card claimed");
+      } else if (!earlier.answered) {
+        Cover("claim claimed again after its time-out");
+      }
+    }
     GiftClaim claim;
     claim.player = name;
     claim.card = told->second.card;
     claim.count = count;
+    claim.restartsBefore = restarts_;
     giftClaims_[nextGiftClaim_++] = claim;
+  }
+  if (command.kind == SoakCommand::kGiftQueryAnswer && freshmanState_ < 1) {
+    Cover("freshman card told while closed");
   }
   if (command.kind != SoakCommand::kGiftClaimAnswer) return std::nullopt;
   auto claim = giftClaims_.find(command.request);
+  if (claim != giftClaims_.end()) {
+    if (!command.success) Cover("claim refused by the service");
+    if (command.success && claim->second.mails > 0) Cover("claim answer doubled");
+    if (command.success && claim->second.mails == 0) {
+      if (claim->second.restartsBefore != restarts_) Cover("claim answered after restart");
+      if (freshmanState_ < 1) Cover("claim answered while closed");
+      auto player = players_.find(claim->second.player);
+      if (player != players_.end() && !player->second.online) Cover("claim answered after logout");
+    }
+    claim->second.answered = true;
+  }
   int mails = 0;
   std::string mailLine;
   for (const std::string& line : lines) {
@@ -580,8 +852,31 @@ std::optional<SoakViolation> SoakLedger::CheckGift(const SoakCommand& command,
                          std::to_string(claim->second.mails) + " mailed before)",
                      {"expect-not " + mailLine});
   }
+  // The first confirmation of a claim mails it, to the claimant, with the
+  // claim's card and count, whatever came between the claim and now.
+  ++tally_.checks;
+  const std::string attachment =
+      claim->second.card + "," + std::to_string(claim->second.count) + kGiftAttachmentTail;
+  const int owedMails =
+      command.success && claim->second.mails == 0 && claim->second.count >= 1 ? 1 : 0;
+  if (mails < owedMails) {
+    return Violation("freshman-mail-owed",
+                     "claim " + std::to_string(command.request) + " of card " +
+                         claim->second.card + " by " + claim->second.player +
+                         " was confirmed, and no gift mail came",
+                     {"expect letter * L\"" + claim->second.player + "\" L\"" + kGiftMailTitle +
+                      "\" *"});
+  }
+  if (mails == 1) {
+    const std::vector<std::string> texts = LetterTexts(mailLine);
+    if (texts.size() < 5 || texts[1] != claim->second.player || texts[4] != attachment) {
+      return Violation("freshman-mail-after-success",
+                       "the gift mail for claim " + std::to_string(command.request) + " of " +
+                           claim->second.player + " should carry \"" + attachment + "\"",
+                       {"expect-not " + mailLine});
+    }
+  }
   claim->second.mails += mails;
   tally_.giftMails += mails;
-  if (command.success) claim->second.answeredSuccess = true;
   return std::nullopt;
 }

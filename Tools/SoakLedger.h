@@ -77,8 +77,12 @@ struct SoakTally {
   // Lottery prizes drawn and dropped by a restart without keep-data: the
   // cost of a server that does not keep runtime data values.
   long lotteryPrizesLostToRestarts = 0;
+  // How often each rule path the ledger knows was exercised, by name
+  // (SoakCoveragePaths lists them all).
+  std::map<std::string, long> paths;
 
   SoakTally& operator+=(const SoakTally& other) {
+    for (const auto& [path, count] : other.paths) paths[path] += count;
     checks += other.checks;
     onlinePrizes += other.onlinePrizes;
     lotteryPrizes += other.lotteryPrizes;
@@ -88,6 +92,9 @@ struct SoakTally {
     return *this;
   }
 };
+
+// Every rule path the ledger counts, in the order the summary lists them.
+const std::vector<std::string>& SoakCoveragePaths();
 
 // An online prize series as the server configured it.
 struct SoakOnlinePrize {
@@ -114,7 +121,10 @@ class SoakLedger {
   // An activity's state; for the letter activities (ids 6001, 6002, 8001)
   // also the watched property, the target and the start day.
   void ActivityState(int type, int activityId, int state);
-  void LetterActivity(int activityId, const std::string& property, int target);
+  // rewards: the parameter's reward list ("7001,1;7002,2"); content: the
+  // letter's text after the subject.
+  void LetterActivity(int activityId, const std::string& property, int target,
+                      const std::string& rewards = "", const std::string& content = "");
   void DatePrizeStart(int activityId, int startYear, int startMonth, int startDay);
   void Gathering(const std::string& player, bool on);
   // The gift service told the player's card (count items) with token.
@@ -128,8 +138,9 @@ class SoakLedger {
     std::string player;
     std::string card;
     int count = 0;
-    bool answeredSuccess = false;  // the service confirmed it (once or more)
     int mails = 0;                 // gift mails that came for it
+    int restartsBefore = 0;        // restarts seen before the claim
+    bool answered = false;         // some answer came for it
   };
   // The claims the library made, by request number; the soak answers them.
   const std::map<int, GiftClaim>& GiftClaims() const { return giftClaims_; }
@@ -157,8 +168,12 @@ class SoakLedger {
     bool gathering = false;
     int lotteryPending = 0;
     std::set<int> freeDrawDays;  // lottery days of the player's free draws
-    int lastFreeDrawDate = 0;    // the date of the last free draw
+    int lastFreeDrawDate = 0;    // the date of the last free draw, 0 before the first
+    // A session ran while the clock was set back: the library may count less
+    // online time than the ledger, so a prize is not demanded on its count.
+    bool onlineTimeUncertain = false;
     int countingChanges = 0;     // changes counted for activity 6002
+    std::int64_t drawnAt = 0;    // the moment of the draw of lotteryPending
   };
   struct GiftToldCard {
     std::string player;
@@ -171,9 +186,13 @@ class SoakLedger {
     int target = 0;
     std::int64_t startDay = 0;  // days since 1970 of the start day (date prizes)
     bool hasStart = false;
+    std::string attachment;  // the letter's attachment text, as the rewards give it
+    std::string content;
   };
 
   Player& At(const std::string& player) { return players_[player]; }
+  // Counts one pass through the rule path (a name of SoakCoveragePaths).
+  void Cover(const char* path) { ++tally_.paths[path]; }
   std::int64_t OnlineTime(const Player& player, std::int64_t now) const;
   int TicketCount(ReferenceHost& host, const std::string& player) const;
   static int DateNumber(ReferenceHost& host);
@@ -200,8 +219,16 @@ class SoakLedger {
   std::map<int, GiftToldCard> giftTokens_;  // by token
   std::map<int, GiftClaim> giftClaims_;
   int nextGiftClaim_ = 1;
+  int restarts_ = 0;
   int freshmanState_ = 0;
   int ticketsBefore_ = 0;
+  // Read before the command: the player's prize list (lottery draw), money
+  // (refresh), items in the bag and the first ticket id held (draw).
+  std::vector<int> prizeListBefore_;
+  std::vector<int> gradesBefore_;  // the grade of each row of prizeListBefore_
+  int moneyBefore_ = 0;
+  int bagBefore_ = 0;
+  int firstTicketHeld_ = 0;
 
   SoakTally tally_;
 };

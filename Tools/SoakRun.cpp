@@ -1,5 +1,6 @@
 #include "Tools/SoakRun.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +10,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <queue>
 #include <sstream>
@@ -18,6 +21,8 @@
 #include "Host/ReferenceHost.h"
 #include "Host/ScenarioRunner.h"
 #include "Tools/SoakLedger.h"
+#include "Tools/SoakRandom.h"
+#include "Tools/SoakShrink.h"
 #include "Utility/IniFile.h"
 
 namespace {
@@ -42,6 +47,7 @@ constexpr const char* kFailedItem = "failed-item";
 constexpr const char* kGiftLate = "gift-late";
 constexpr const char* kGiftTwice = "gift-twice";
 constexpr const char* kGiftFailure = "gift-failure";
+constexpr const char* kGiftLost = "gift-lost";
 constexpr const char* kGathering = "gathering";
 constexpr const char* kClockBack = "clock-back";
 constexpr const char* kClockForward = "clock-forward";
@@ -57,57 +63,28 @@ constexpr const char* kFreshman = "freshman";
 constexpr int kAchieveActivity = 6001;
 constexpr int kCountingActivity = 6002;
 constexpr int kDateActivity = 8001;
-
-// The soak's own random source: splitmix64 to seed xoshiro256**. Nothing of
-// the library's generator is touched, so the library draws as it always does.
-class SoakRandom {
- public:
-  explicit SoakRandom(std::uint64_t seed) {
-    for (std::uint64_t& word : state_) {
-      seed += 0x9E3779B97F4A7C15ULL;
-      std::uint64_t z = seed;
-      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-      z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-      word = z ^ (z >> 31);
-    }
-  }
-  std::uint64_t Next() {
-    const std::uint64_t result = Rotate(state_[1] * 5, 7) * 9;
-    const std::uint64_t t = state_[1] << 17;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = Rotate(state_[3], 45);
-    return result;
-  }
-  // 0 to n - 1; 0 for n below 1.
-  std::int64_t Below(std::int64_t n) {
-    return n < 1 ? 0 : static_cast<std::int64_t>(Next() % static_cast<std::uint64_t>(n));
-  }
-  std::int64_t Range(std::int64_t low, std::int64_t high) { return low + Below(high - low + 1); }
-  bool Chance(double p) { return Unit() < p; }
-  double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
-  // An exponential wait of that mean, at least 1 s.
-  std::int64_t Wait(double mean) {
-    const double wait = -std::log(1.0 - Unit()) * mean;
-    return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(wait, 1e9)));
-  }
-
- private:
-  static std::uint64_t Rotate(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-  std::uint64_t state_[4] = {};
-};
+constexpr const char* kLetterRewards = "7001,1;7002,2";
+constexpr const char* kLetterContent = "Well done";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The most players one seed may have.
+constexpr int kMaxPlayers = 100'000;
+
+// The name of the player at index: "P001" and so on, wide enough for count.
+std::string PlayerName(std::size_t index, std::size_t count) {
+  const int width = count > 999 ? static_cast<int>(std::to_string(count).size()) : 3;
+  char name[32];
+  std::snprintf(name, sizeof name, "P%0*zu", width, index + 1);
+  return name;
+}
 
 // The index of the player the soak named "P001" and so on; -1 for another name.
 int PlayerIndex(const std::string& name) {
   if (name.size() < 2 || name[0] != 'P') return -1;
   char* end = nullptr;
   const long number = std::strtol(name.c_str() + 1, &end, 10);
-  return *end == 0 && number >= 1 && number <= 999 ? static_cast<int>(number) - 1 : -1;
+  return *end == 0 && number >= 1 && number <= kMaxPlayers ? static_cast<int>(number) - 1 : -1;
 }
 
 std::string FormatCount(long long value) {
@@ -169,24 +146,35 @@ std::string OnlineParam(const std::vector<SoakOnlinePrize>& series) {
 
 class SoakSimulation {
  public:
-  SoakSimulation(const SoakOptions& options, std::uint64_t seed, SoakSummary& summary,
-                 std::ostream& progress)
+  // resourceDir: the seed's resource directory (the bundled one, or a copy
+  // of it with another gift limit).
+  SoakSimulation(const SoakOptions& options, std::uint64_t seed, const std::string& resourceDir,
+                 SoakSummary& summary, std::ostream& progress)
       : options_(options),
         seed_(seed),
+        resourceDir_(resourceDir),
         summary_(summary),
         progress_(progress),
         random_(seed),
         session_("soak-seed-" + std::to_string(seed),
-                 ScenarioOptions{options.libraryPath, options.resourceDir, false}),
-        ledger_(ReadLedgerConfig(options.resourceDir)),
+                 ScenarioOptions{options.libraryPath, resourceDir, false}),
+        ledger_(ReadLedgerConfig(resourceDir)),
         endSecond_(static_cast<std::int64_t>(options.days * kSecondsPerDay)) {}
 
   // Runs the seed: 0 when every invariant held, 1 at a violation, 2 when
   // the host could not go on.
   int Run() {
+    started_ = std::chrono::steady_clock::now();
     const int exitCode = RunEvents();
     summary_.tally += ledger_.Tally();
+    summary_.simulatedSeconds += static_cast<double>(second_);
+    for (const SimPlayer& player : players_) {
+      if (player.online) summary_.onlinePlayerSeconds += static_cast<double>(second_ - player.loginSecond);
+    }
+    if (!firstDayTaken_) TakeFirstDay();
     session_.Finish();
+    // The library is unloaded now: the scenario can be replayed to shrink it.
+    if (violation_) WriteFailure(*violation_);
     return exitCode;
   }
 
@@ -206,6 +194,8 @@ class SoakSimulation {
     kGatheringOn,
     kGatheringOff,
     kRestartServer,
+    kLotteryTakeLater,
+    kOnlineBackOn,
   };
   struct Event {
     std::int64_t at;
@@ -227,6 +217,7 @@ class SoakSimulation {
     int totalDays = 0;
     int continueDays = 0;
     std::int64_t lastLoginDay = -10;
+    std::int64_t loginSecond = 0;
   };
   struct GiftAnswer {
     bool query = true;
@@ -264,17 +255,23 @@ class SoakSimulation {
   bool Act(int index);
   bool Claim(int index);
   bool LotteryVisit(int index);
+  bool LotteryTake(int index);
   bool GiftAnswerEvent(int answer);
   bool ServerChange();
   bool ClockCorrection();
   bool Restart();
   bool ArmFault(const SimPlayer& player, bool& armed, std::string& disarm);
   void ReportViolation(const SoakViolation& violation);
+  // Writes the violation's scenario, full and shrunk, and finishes the report.
+  void WriteFailure(const SoakViolation& violation);
+  // Records the wall time of the seed's first simulated day.
+  void TakeFirstDay();
   void ShowProgress();
   std::string ClockText(std::int64_t seconds) const;
 
   const SoakOptions& options_;
   std::uint64_t seed_;
+  std::string resourceDir_;
   SoakSummary& summary_;
   std::ostream& progress_;
   SoakRandom random_;
@@ -295,7 +292,19 @@ class SoakSimulation {
   std::deque<std::string> recent_;
   int exitCode_ = 0;
   std::chrono::steady_clock::time_point lastProgress_;
+  std::chrono::steady_clock::time_point started_;
+  bool firstDayTaken_ = false;
+  std::optional<SoakViolation> violation_;
+  std::string report_;
 };
+
+void SoakSimulation::TakeFirstDay() {
+  firstDayTaken_ = true;
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  summary_.firstDays.push_back(
+      {seed_, static_cast<double>(std::min<std::int64_t>(second_, kSecondsPerDay)), wall});
+}
 
 bool SoakSimulation::Exec(const std::string& line, const SoakCommand& command) {
   ledger_.BeforeCommand(command, session_.Host());
@@ -372,6 +381,12 @@ void SoakSimulation::ReactTo(const std::vector<std::string>& lines) {
       if (found == ledger_.GiftClaims().end()) continue;
       answer.card = found->second.card;
       answer.count = found->second.count;
+      // A claim the service loses: no answer ever comes, and the service
+      // keeps the card (the module may claim it again after its time-out).
+      if (FaultOn(kGiftLost) && random_.Chance(0.1)) {
+        Injected(kGiftLost);
+        continue;
+      }
       // The service confirms a claim of a card it still holds, once; with
       // the fault on it sometimes fails and keeps the card.
       answer.result = card != giftCards_.end() ? 1 : 0;
@@ -379,8 +394,12 @@ void SoakSimulation::ReactTo(const std::vector<std::string>& lines) {
         answer.result = 0;
         Injected(kGiftFailure);
       }
-      if (answer.result == 1) giftCards_.erase(index);
+      if (answer.result == 1) {
+        // Now and then the player is handed another card of the same number.
+        if (!random_.Chance(0.3)) giftCards_.erase(index);
+      }
     }
+
     const int id = nextAnswer_++;
     answers_[id] = answer;
     std::int64_t at = second_;
@@ -429,21 +448,30 @@ bool SoakSimulation::PushActivities() {
     const Letter letters[] = {{6, kAchieveActivity, "TotalOnlineDays", 2},
                               {6, kCountingActivity, "TotalOnlineDays", 2},
                               {8, kDateActivity, "LastContinueDays", 2}};
-    for (const Letter& letter : letters) {
+    for (Letter letter : letters) {
+      // Each push may set another target: 1 to 4 days.
+      letter.target = static_cast<int>(random_.Range(1, 4));
       const std::string id = std::to_string(letter.id);
       const std::string type = std::to_string(letter.type);
       if (!Exec("activity param " + type + " " +
-                Quoted(std::string(letter.property) + "," + std::to_string(letter.target) +
-                       "|7001,1;7002,2") +
+                Quoted(std::string(letter.property) + "," + std::to_string(letter.target) + "|" +
+                       kLetterRewards) +
                 " " + id) ||
           !Exec("activity letter " + type + " " +
-                Quoted(SoakLedger::LetterSubject(letter.id) + "#Well done") + " " + id)) {
+                Quoted(SoakLedger::LetterSubject(letter.id) + "#" + kLetterContent) + " " + id)) {
         return false;
       }
-      ledger_.LetterActivity(letter.id, letter.property, letter.target);
+      ledger_.LetterActivity(letter.id, letter.property, letter.target, kLetterRewards,
+                             kLetterContent);
       if (letter.id == kDateActivity) {
-        if (!Exec("activity dates 8 " + Quoted("2026-03-02,2026-03-30") + " " + id)) return false;
-        ledger_.DatePrizeStart(letter.id, 2026, 3, 2);
+        // Half the seeds start the date prize a week before the run, so that
+        // runs of days are not cut to the days it has lasted.
+        const int startDay = seed_ % 2 == 0 ? 22 : 2;
+        const int startMonth = seed_ % 2 == 0 ? 2 : 3;
+        char dates[48];
+        std::snprintf(dates, sizeof dates, "2026-%02d-%02d,2026-03-30", startMonth, startDay);
+        if (!Exec("activity dates 8 " + Quoted(dates) + " " + id)) return false;
+        ledger_.DatePrizeStart(letter.id, 2026, startMonth, startDay);
       }
       if (!Exec("activity state " + type + " 1 " + id)) return false;
       ledger_.ActivityState(letter.type, letter.id, 1);
@@ -465,10 +493,8 @@ bool SoakSimulation::Setup() {
   if (!PushActivities()) return false;
   players_.resize(static_cast<std::size_t>(options_.players));
   for (std::size_t i = 0; i < players_.size(); ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "P%03zu", i + 1);
     SimPlayer& player = players_[i];
-    player.name = name;
+    player.name = PlayerName(i, players_.size());
     if (!Exec("player " + player.name + " Level=" + std::to_string(random_.Range(10, 69))) ||
         !Exec("money " + player.name + " " + std::to_string(random_.Range(0, 10000)))) {
       return false;
@@ -503,6 +529,15 @@ int SoakSimulation::RunEvents() {
   while (!events_.empty() && events_.top().at <= endSecond_) {
     const Event event = events_.top();
     events_.pop();
+    if (!firstDayTaken_ && event.at >= kSecondsPerDay) {
+      // The first day ends inside this wait: run up to its end, and take it.
+      if (kSecondsPerDay > second_ &&
+          !Exec("advance " + std::to_string(kSecondsPerDay - second_) + "s")) {
+        return exitCode_;
+      }
+      second_ = std::max(second_, kSecondsPerDay);
+      TakeFirstDay();
+    }
     if (event.at > second_) {
       if (!Exec("advance " + std::to_string(event.at - second_) + "s")) return exitCode_;
       second_ = event.at;
@@ -566,6 +601,13 @@ bool SoakSimulation::Handle(const Event& event) {
     case kRestartServer:
       Schedule(second_ + random_.Wait(8 * kHour), kRestartServer);
       return Restart();
+    case kLotteryTakeLater:
+      return !players_[static_cast<std::size_t>(event.player)].online || LotteryTake(event.player);
+    case kOnlineBackOn:
+      if (onlineState_ >= 1) return true;
+      onlineState_ = 1;
+      ledger_.ActivityState(2, 2, onlineState_);
+      return Exec("activity state 2 1 2");
     case kGatheringOff: {
       SimPlayer& player = players_[static_cast<std::size_t>(event.player)];
       player.gathering = false;
@@ -578,7 +620,13 @@ bool SoakSimulation::Handle(const Event& event) {
 
 bool SoakSimulation::Login(int index) {
   SimPlayer& player = players_[static_cast<std::size_t>(index)];
+  // New cards reach the gift service on every day of the run.
+  if (Drives(kFreshman) && giftCards_.count(index) == 0 && random_.Chance(0.03)) {
+    giftCards_[index] = {std::to_string(10001 + random_.Below(3)),
+                         static_cast<int>(random_.Range(1, 6))};
+  }
   player.online = true;
+  player.loginSecond = second_;
   player.claimPlanned = false;
   ledger_.Login(player.name, session_.Host());
   if (!Exec("login " + player.name, SoakCommand::kLogin, player.name)) return false;
@@ -617,6 +665,7 @@ bool SoakSimulation::Logout(int index) {
   SimPlayer& player = players_[static_cast<std::size_t>(index)];
   ledger_.Logout(player.name, session_.Host());
   player.online = false;
+  summary_.onlinePlayerSeconds += static_cast<double>(second_ - player.loginSecond);
   if (Drives(kOnline) && !Exec("command " + player.name + " 1008")) return false;
   if (!Exec("logout " + player.name)) return false;
   Schedule(second_ + std::clamp<std::int64_t>(random_.Wait(3 * kHour), 300, 20 * kHour), kLogin,
@@ -665,16 +714,22 @@ bool SoakSimulation::LotteryVisit(int index) {
       !Exec("client " + player.name + " 150320", SoakCommand::kLotteryDraw, player.name)) {
     return false;
   }
-  if (random_.Chance(0.85)) {
-    SoakCommand command;
-    command.kind = SoakCommand::kLotteryTake;
-    command.player = player.name;
-    std::string disarm;
-    if (!ArmFault(player, command.faultArmed, disarm)) return false;
-    if (!Exec("client " + player.name + " 150321", command)) return false;
-    if (!disarm.empty() && !Exec(disarm)) return false;
-  }
+  // Most take the prize at once; some come back for it later.
+  const double roll = random_.Unit();
+  if (roll < 0.6) return LotteryTake(index);
+  if (roll < 0.85) Schedule(second_ + random_.Range(5, 1800), kLotteryTakeLater, index);
   return true;
+}
+
+bool SoakSimulation::LotteryTake(int index) {
+  const SimPlayer& player = players_[static_cast<std::size_t>(index)];
+  SoakCommand command;
+  command.kind = SoakCommand::kLotteryTake;
+  command.player = player.name;
+  std::string disarm;
+  if (!ArmFault(player, command.faultArmed, disarm)) return false;
+  if (!Exec("client " + player.name + " 150321", command)) return false;
+  return disarm.empty() || Exec(disarm);
 }
 
 bool SoakSimulation::Act(int index) {
@@ -724,7 +779,10 @@ bool SoakSimulation::Act(int index) {
     return Exec("set " + player.name + " Level " + std::to_string(random_.Range(5, 75)));
   }
   if (roll < 70) {
-    return Exec("money " + player.name + " " + std::to_string(random_.Range(0, 10000)));
+    // Now and then exactly the price of a new prize list.
+    const int price = ledger_.Config().refreshPrice;
+    const std::int64_t money = random_.Chance(0.2) ? price : random_.Range(0, 10000);
+    return Exec("money " + player.name + " " + std::to_string(money));
   }
   if (roll < 78) return Claim(index);
   return true;
@@ -752,6 +810,8 @@ bool SoakSimulation::ServerChange() {
   const std::int64_t roll = random_.Below(100);
   if (roll < 30 && Drives(kOnline)) {
     onlineState_ = onlineState_ >= 1 ? 0 : 1;
+    // A pause of the online prizes is short, as servers pause them.
+    if (onlineState_ == 0) Schedule(second_ + random_.Range(5 * kMinute, kHour), kOnlineBackOn);
     ledger_.ActivityState(2, 2, onlineState_);
     return Exec("activity state 2 " + std::to_string(onlineState_) + " 2");
   }
@@ -829,26 +889,66 @@ void SoakSimulation::ReportViolation(const SoakViolation& violation) {
          << "  " << violation.detail << "\n"
          << "  last effects:\n";
   for (const std::string& line : recent_) report << "    " << line << "\n";
-  const std::string path =
-      options_.failureDir + "/soak-seed-" + std::to_string(seed_) + ".scenario";
-  std::ofstream file(path);
-  file << "# activity-host soak --seed " << seed_ << " --players " << options_.players
-       << ": violation of " << violation.invariant << "\n"
-       << "# " << violation.detail << "\n"
-       << "# The commands the soak ran, then a check that fails at the violation.\n";
-  for (const std::string& line : transcript_) file << line << "\n";
-  for (const std::string& line : violation.replayCheck) file << line << "\n";
-  file.close();
-  if (file) {
-    report << "  replay: activity-host run " << path << "\n";
+  violation_ = violation;
+  report_ = report.str();
+  summary_.violation = violation.invariant;
+  summary_.replayCheck = violation.replayCheck;
+  summary_.failedSeed = seed_;
+}
+
+void SoakSimulation::WriteFailure(const SoakViolation& violation) {
+  std::ostringstream report;
+  report << report_;
+  const std::string base = options_.failureDir + "/soak-seed-" + std::to_string(seed_);
+  // A seed on its own resources takes a copy of them along, beside the
+  // scenario that names it.
+  std::string resourcesLine;
+  if (resourceDir_ != options_.resourceDir) {
+    const std::string name = "soak-seed-" + std::to_string(seed_) + ".resources";
+    std::error_code error;
+    std::filesystem::remove_all(options_.failureDir + "/" + name, error);
+    std::filesystem::copy(resourceDir_, options_.failureDir + "/" + name,
+                          std::filesystem::copy_options::recursive, error);
+    resourcesLine = "resources " + name;
+  }
+  auto write = [&](const std::string& path, const std::vector<std::string>& commands,
+                   const char* what) {
+    std::ofstream file(path);
+    file << "# activity-host soak --seed " << seed_ << " --players " << options_.players
+         << ": violation of " << violation.invariant << "\n"
+         << "# " << violation.detail << "\n"
+         << "# " << what << ", then a check that fails at the violation.\n";
+    if (!resourcesLine.empty()) file << resourcesLine << "\n";
+    for (const std::string& line : commands) file << line << "\n";
+    for (const std::string& line : violation.replayCheck) file << line << "\n";
+    file.close();
+    return static_cast<bool>(file);
+  };
+  const std::string fullPath = base + ".full.scenario";
+  if (write(fullPath, transcript_, "Every command the soak ran")) {
+    summary_.fullScenarioPath = fullPath;
+  }
+  // Shrunk while it still fails at the same check; the full scenario stays
+  // beside it.
+  const std::vector<std::string> shrunk =
+      options_.shrinkRuns > 0
+          ? ShrinkFailure(transcript_, violation.replayCheck,
+                          ScenarioOptions{options_.libraryPath, resourceDir_, false},
+                          options_.shrinkRuns)
+          : transcript_;
+  summary_.fullCommands = transcript_.size();
+  summary_.scenarioCommands = shrunk.size();
+  const std::string path = base + ".scenario";
+  if (write(path, shrunk,
+            shrunk.size() < transcript_.size() ? "The commands that still break it"
+                                               : "The commands the soak ran")) {
+    report << "  replay: activity-host run " << path << " (" << shrunk.size() << " of "
+           << transcript_.size() << " commands)\n";
     summary_.scenarioPath = path;
   } else {
     report << "  (the scenario could not be written to " << path << ")\n";
   }
-  summary_.violation = violation.invariant;
-  summary_.replayCheck = violation.replayCheck;
   summary_.violationText = report.str();
-  summary_.failedSeed = seed_;
 }
 
 void SoakSimulation::ShowProgress() {
@@ -866,10 +966,59 @@ void SoakSimulation::ShowProgress() {
 
 }  // namespace
 
+namespace {
+
+// Copies of the resource directory with another "Gift.ini", in a temporary
+// folder removed again at the end of the run. Falls back to the directory
+// itself where the copy cannot be made.
+class ResourceVariants {
+ public:
+  explicit ResourceVariants(const std::string& resourceDir) : withoutLimit_(resourceDir) {
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path(error) /
+        ("activity-soak-" + std::to_string(static_cast<long>(getpid())));
+    if (error) return;
+    const std::filesystem::path copy = folder / "without-gift-limit";
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(copy, error);
+    std::filesystem::copy(resourceDir, copy, std::filesystem::copy_options::recursive, error);
+    if (error) return;
+    folder_ = folder;
+    // The claim limit section dropped: every claim asks for the whole card.
+    std::ifstream in(copy / "Gift.ini");
+    std::ostringstream kept;
+    std::string line;
+    bool inLimit = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '[') inLimit = line.rfind("[freshmangiftlimit]", 0) == 0;
+      if (!inLimit) kept << line << "\n";
+    }
+    in.close();
+    std::ofstream out(copy / "Gift.ini");
+    out << kept.str();
+    out.close();
+    if (out) withoutLimit_ = copy.string();
+  }
+  ~ResourceVariants() {
+    std::error_code error;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+  }
+  ResourceVariants(const ResourceVariants&) = delete;
+  ResourceVariants& operator=(const ResourceVariants&) = delete;
+  const std::string& WithoutGiftLimit() const { return withoutLimit_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string withoutLimit_;
+};
+
+}  // namespace
+
 const std::vector<std::string>& SoakFaultKinds() {
   static const std::vector<std::string> kKinds = {
-      kFullBag,     kRefusedPlacement, kFailedItem,   kGiftLate, kGiftTwice,
-      kGiftFailure, kGathering,        kClockBack,    kClockForward, kRestart};
+      kFullBag,  kRefusedPlacement, kFailedItem, kGiftLate,     kGiftTwice, kGiftFailure,
+      kGiftLost, kGathering,        kClockBack,  kClockForward, kRestart};
   return kKinds;
 }
 
@@ -882,14 +1031,18 @@ SoakSummary RunSoak(const SoakOptions& options, std::ostream& progress) {
   SoakSummary summary;
   summary.players = options.players;
   const auto start = std::chrono::steady_clock::now();
+  const ResourceVariants variants(options.resourceDir);
   for (std::uint64_t seed = options.firstSeed; seed <= options.lastSeed; ++seed) {
     int exitCode = 0;
     {
-      auto simulation = std::make_unique<SoakSimulation>(options, seed, summary, progress);
+      // Every third seed runs without a gift claim limit.
+      const std::string& resources =
+          seed % 3 == 1 ? variants.WithoutGiftLimit() : options.resourceDir;
+      auto simulation =
+          std::make_unique<SoakSimulation>(options, seed, resources, summary, progress);
       exitCode = simulation->Run();
     }
     ++summary.seedsRun;
-    summary.simulatedSeconds += options.days * kSecondsPerDay;
     if (exitCode != 0) {
       summary.exitCode = exitCode;
       break;
@@ -899,6 +1052,8 @@ SoakSummary RunSoak(const SoakOptions& options, std::ostream& progress) {
   if (options.progress) progress << "\r" << std::string(72, ' ') << "\r" << std::flush;
   summary.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) == 0) summary.peakMemoryKb = usage.ru_maxrss;
   return summary;
 }
 
@@ -932,11 +1087,46 @@ std::string FormatSoakSummary(const SoakOptions& options, const SoakSummary& sum
        << ", gift mails " << FormatCount(summary.tally.giftMails) << "\n";
   text << "  lottery prizes dropped by restarts without keep-data "
        << FormatCount(summary.tally.lotteryPrizesLostToRestarts) << "\n";
+  text << "  coverage           (rule path: times exercised)\n";
+  for (const std::string& path : SoakCoveragePaths()) {
+    auto found = summary.tally.paths.find(path);
+    const long count = found == summary.tally.paths.end() ? 0 : found->second;
+    char row[96];
+    std::snprintf(row, sizeof row, "    %-42s %12s\n", path.c_str(),
+                  count == 0 ? "never" : FormatCount(count).c_str());
+    text << row;
+  }
   char wall[32];
   std::snprintf(wall, sizeof wall, "%.1f", summary.wallSeconds);
   text << "  wall time          " << wall << " s\n";
   text << "  compression        " << FormatCompression(summary.simulatedSeconds, summary.wallSeconds)
-       << "\n";
+       << " (server seconds per wall second)\n";
+  text << "  player-seconds     " << FormatCount(std::llround(summary.onlinePlayerSeconds))
+       << " online, "
+       << (summary.wallSeconds > 0
+               ? FormatCount(std::llround(summary.onlinePlayerSeconds / summary.wallSeconds))
+               : std::string("-"))
+       << " per wall second\n";
+  text << "  first day alone   ";
+  if (summary.firstDays.size() <= 10) {
+    const char* separator = " ";
+    for (const SoakSummary::SeedDay& day : summary.firstDays) {
+      text << separator << "seed " << day.seed << " "
+           << FormatCompression(day.simulatedSeconds, day.wallSeconds);
+      separator = ", ";
+    }
+    text << "\n";
+  } else {
+    std::vector<double> rates;
+    for (const SoakSummary::SeedDay& day : summary.firstDays) {
+      rates.push_back(day.wallSeconds > 0 ? day.simulatedSeconds / day.wallSeconds : 0);
+    }
+    std::sort(rates.begin(), rates.end());
+    text << " lowest " << FormatCount(std::llround(rates.front())) << "x, median "
+         << FormatCount(std::llround(rates[rates.size() / 2])) << "x, highest "
+         << FormatCount(std::llround(rates.back())) << "x over " << rates.size() << " seeds\n";
+  }
+  text << "  peak memory        " << FormatCount(summary.peakMemoryKb / 1024) << " MB\n";
   text << "  result             "
        << (summary.exitCode == 0   ? "no violation"
            : summary.exitCode == 1 ? "violation of " + summary.violation + " (seed " +
@@ -970,6 +1160,7 @@ int RunSoakCommand(const std::vector<std::string>& args, const std::string& defa
     to << "usage: activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]\n"
           "                          [--faults LIST|all|none] [--activities LIST]\n"
           "                          [--library PATH] [--resources DIR] [--failure-dir DIR]\n"
+          "                          [--shrink-runs N]\n"
           "fault kinds:";
     for (const std::string& kind : SoakFaultKinds()) to << " " << kind;
     to << "\n";
@@ -1001,8 +1192,8 @@ int RunSoakCommand(const std::vector<std::string>& args, const std::string& defa
       options.firstSeed = number;
       options.lastSeed = last;
     } else if (option == "--players") {
-      if (!ReadNumber(value, number) || number < 1 || number > 999) {
-        return usage("--players takes 1 to 999, not " + value);
+      if (!ReadNumber(value, number) || number < 1 || number > kMaxPlayers) {
+        return usage("--players takes 1 to " + std::to_string(kMaxPlayers) + ", not " + value);
       }
       options.players = static_cast<int>(number);
     } else if (option == "--days") {
@@ -1042,6 +1233,11 @@ int RunSoakCommand(const std::vector<std::string>& args, const std::string& defa
       options.resourceDir = value;
     } else if (option == "--failure-dir") {
       options.failureDir = value;
+    } else if (option == "--shrink-runs") {
+      if (!ReadNumber(value, number) || number > 100'000) {
+        return usage("--shrink-runs takes 0 to 100000, not " + value);
+      }
+      options.shrinkRuns = static_cast<int>(number);
     } else {
       return usage("unknown option " + option);
     }

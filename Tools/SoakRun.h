@@ -42,6 +42,9 @@ struct SoakOptions {
   std::string failureDir = ".";  // where a failing seed writes its scenario
   bool progress = false;         // a progress bar on the progress stream
   bool keepTranscript = false;   // SoakSummary::transcript gets every command and effect
+  // Replays the delta debugging of a violation's scenario may take (0: the
+  // scenario is written as run, unshrunk).
+  int shrinkRuns = 200;
   // The activities the workload drives: "online", "lottery", "letters",
   // "freshman" (all when empty).
   std::set<std::string> activities;
@@ -53,8 +56,18 @@ struct SoakOptions {
 struct SoakSummary {
   int seedsRun = 0;
   int players = 0;
-  double simulatedSeconds = 0;
+  double simulatedSeconds = 0;  // server seconds run; a stopped seed counts what it ran
   double wallSeconds = 0;
+  double onlinePlayerSeconds = 0;  // the players' sessions summed, in simulated seconds
+  // The first simulated day of each seed alone (or less, when the seed ran
+  // less): server seconds and the wall seconds they took.
+  struct SeedDay {
+    std::uint64_t seed = 0;
+    double simulatedSeconds = 0;
+    double wallSeconds = 0;
+  };
+  std::vector<SeedDay> firstDays;
+  long peakMemoryKb = 0;  // the process's peak resident memory at the end
   long commands = 0;
   long effects = 0;
   std::map<std::string, long> faults;  // injected, by kind
@@ -63,7 +76,10 @@ struct SoakSummary {
   // The first violation: empty when none.
   std::string violation;      // the invariant's name
   std::string violationText;  // the report printed for it
-  std::string scenarioPath;   // the scenario that replays it
+  std::string scenarioPath;   // the scenario that replays it, shrunk
+  std::string fullScenarioPath;  // every command the seed ran, then the check
+  std::size_t scenarioCommands = 0;  // commands in the shrunk scenario
+  std::size_t fullCommands = 0;      // commands the seed ran
   std::vector<std::string> replayCheck;  // the failing check at its end
   std::uint64_t failedSeed = 0;
   // With keepTranscript: each command as "> COMMAND", then its output lines.
@@ -86,7 +102,7 @@ std::string FormatSoakSummary(const SoakOptions& options, const SoakSummary& sum
 
 // activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]
 //   [--faults LIST] [--activities LIST] [--library PATH] [--resources DIR]
-//   [--failure-dir DIR]
+//   [--failure-dir DIR] [--shrink-runs N]
 // Exit code 0 no violation, 1 a violation, 2 bad arguments or a host error.
 int RunSoakCommand(const std::vector<std::string>& args, const std::string& defaultLibrary,
                    const std::string& defaultResources, std::ostream& out, std::ostream& err);

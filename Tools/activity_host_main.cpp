@@ -11,6 +11,11 @@
 //   activity-host soak [--seed S | --seeds A..B] [--players N] [--days D] [--faults LIST]
 //                      [--activities LIST] [--library PATH] [--resources DIR]
 //                      [--failure-dir DIR]
+//   activity-host console [--resources DIR] [--plan FILE] [--port N] [--read-only]
+//                         [--listen ADDRESS] [--assets DIR] [--scenarios DIR]
+//   activity-host plan check FILE [--resources DIR]
+//   activity-host plan show FILE [--from D --until D] [--svg FILE]
+//   activity-host plan export FILE --from D --until D
 //   activity-host --version
 //   activity-host help | --help | -h
 #include <cstdio>
@@ -23,7 +28,9 @@
 #include "Host/FileKinds.h"
 #include "Tools/Lint.h"
 #include "Tools/LotterySimulation.h"
+#include "Tools/PlanTool.h"
 #include "Tools/SoakRun.h"
+#include "Tools/console/ConsoleServer.h"
 #include "Host/ModuleLibrary.h"
 #include "Host/ScenarioRunner.h"
 #include "Interface/ModuleExports.h"
@@ -42,6 +49,11 @@ constexpr const char* kUsage =
     "       activity-host soak [--seed S | --seeds A..B] [--players N] [--days D]\n"
     "                          [--faults LIST] [--activities LIST] [--library PATH]\n"
     "                          [--resources DIR] [--failure-dir DIR]\n"
+    "       activity-host console [--resources DIR] [--plan FILE] [--port N] [--read-only]\n"
+    "                             [--listen ADDRESS] [--assets DIR] [--scenarios DIR]\n"
+    "       activity-host plan check FILE [--resources DIR]\n"
+    "       activity-host plan show FILE [--from D --until D] [--svg FILE]\n"
+    "       activity-host plan export FILE --from D --until D\n"
     "       activity-host --version\n"
     "       activity-host help\n";
 
@@ -104,10 +116,19 @@ int main(int argc, char** argv) {
     const std::vector<std::string> toolArgs(args.begin() + 1, args.end());
     return RunExplainCommand(toolArgs, std::cout, std::cerr);
   }
+  if (args[0] == "plan") {
+    const std::vector<std::string> toolArgs(args.begin() + 1, args.end());
+    return RunPlanCommand(toolArgs, std::cout, std::cerr);
+  }
   if (args[0] == "soak") {
     const std::vector<std::string> toolArgs(args.begin() + 1, args.end());
     return RunSoakCommand(toolArgs, DefaultLibraryPath(), DefaultResourceDir(), std::cout,
                           std::cerr);
+  }
+  if (args[0] == "console") {
+    const std::vector<std::string> toolArgs(args.begin() + 1, args.end());
+    return RunConsoleCommand(toolArgs, DefaultLibraryPath(), DefaultResourceDir(), std::cout,
+                             std::cerr);
   }
   std::size_t i = 1;
   const bool version = args[0] == "--version";

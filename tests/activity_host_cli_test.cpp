@@ -91,7 +91,13 @@ TEST(ActivityHostToolTest, ExitCodesAndMessages) {
   const ToolRun soak = RunTool("soak " + library + "--seeds 1..2 --players 4 --days 0.2");
   EXPECT_NE(soak.out.find("  seeds              1..2 (2 run)\n"), std::string::npos) << soak.out;
   EXPECT_NE(soak.out.find("  result             no violation\n"), std::string::npos) << soak.out;
-  EXPECT_NE(soak.out.find("x\n  result"), std::string::npos) << "the compression ends in x";
+  EXPECT_NE(soak.out.find("x (server seconds per wall second)\n"), std::string::npos)
+      << "the compression ends in x";
+  for (const char* figure : {"  player-seconds     ", "  first day alone    seed 1 ",
+                             "  peak memory        ", "  coverage           ",
+                             "    freshman limit absent "}) {
+    EXPECT_NE(soak.out.find(figure), std::string::npos) << figure << "\n" << soak.out;
+  }
   const ToolRun twice = RunTool("run " + library + passing + " " + passing);
   EXPECT_EQ(twice.exitCode, 0);
   const ToolRun once = RunTool("run " + library + passing);

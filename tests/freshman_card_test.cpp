@@ -47,6 +47,8 @@ constexpr const char* kGetSuccessTrace =
     "trace \"FreshmanCardSystem::GetFreshCard:GetGift Success\"";
 constexpr const char* kNoClaimTrace =
     "trace \"FreshmanCardSystem::CheckGetFreshCardRes:No Claim Pending\"";
+constexpr const char* kClaimPendingTrace =
+    "trace \"FreshmanCardSystem::CheckRequestFreshCardRes:Claim Pending\"";
 constexpr const char* kCardClaimedTrace =
     "trace \"FreshmanCardSystem::CheckRequestFreshCardRes:Card Claimed\"";
 
@@ -92,6 +94,9 @@ std::vector<std::string> Claims(const HostRun& run) {
 }
 
 std::string Trace(const std::string& text) { return "trace \"" + text + "\""; }
+
+// A wide text argument that reads text.
+MATCHER_P(WideText, text, "") { return arg != nullptr && std::u16string(arg) == text; }
 
 // True for a trace line of a decimal number, such as trace "-7".
 bool IsTracedNumber(const std::string& line) {
@@ -393,10 +398,11 @@ TEST(FreshmanCardSystemTest, AnswersAsTheSceneReceivesThem) {
   }
 }
 
-// A gift service that answers one claim twice, confirms a claim it has
-// refused or tells a card again got the card mailed twice: one claim of a
-// card is out at a time, each answer settles its claim once, and a card
-// once confirmed is not claimed again; a refused card is.
+// A gift service that answers one claim twice or tells a card again got the
+// card mailed twice: one claim of a card is out at a time, a confirmation
+// settles its claim once, and a card just confirmed is not claimed again. A
+// refusal leaves the claim out (the service may still confirm it, and then
+// the card is mailed) until the claim times out six hours later.
 TEST(FreshmanCardSystemTest, GiftServiceAnsweringTwiceMailsOnce) {
   struct Case {
     const char* name;
@@ -411,9 +417,13 @@ TEST(FreshmanCardSystemTest, GiftServiceAnsweringTwiceMailsOnce) {
   const std::vector<Case> cases = {
       {"answered once", "1", {}, 1, 1, ""},
       {"confirmed twice", "1", {confirm}, 1, 1, kNoClaimTrace},
-      {"refused, then confirmed", "0", {confirm}, 1, 0, kNoClaimTrace},
+      {"refused, then confirmed", "0", {confirm}, 1, 1, kClaimFailedTrace},
+      {"refused, confirmed, confirmed", "0", {confirm, confirm}, 1, 1, kNoClaimTrace},
       {"told again after the confirmation", "1", {tellAgain, confirm}, 1, 1, kCardClaimedTrace},
-      {"told again after a refusal", "0", {tellAgain}, 2, 0, ""},
+      {"told again after a refusal", "0", {tellAgain}, 1, 0, kClaimPendingTrace},
+      {"told again after a refusal timed out", "0", {"advance 6h", tellAgain}, 2, 0, ""},
+      {"told again after the confirmation timed out", "1", {"advance 6h", tellAgain, confirm}, 2,
+       2, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -611,6 +621,35 @@ TEST_F(FreshmanCardMockTest, RefusalsAreOnlyTraced) {
     }
     EXPECT_THAT(traces_, ElementsAreArray(c.traces));
   }
+}
+
+// On a server that no longer finds a player who left before the
+// confirmation came, and that keeps no claim record: the claim remembered
+// by the module is mailed by the answer's name, the game log names the
+// player the same way, and a second confirmation mails nothing.
+TEST_F(FreshmanCardMockTest, ConfirmationForAPlayerGoneIsMailedByName) {
+  ON_CALL(kernel_, GetGift(_, _, _, _)).WillByDefault(Return(true));
+  CVarList query;
+  query.AddWideStr(u"Alice");
+  query.AddInt(42);
+  query.AddString("10001");
+  query.AddInt(2);
+  Fire("BaseScene", "OnQueryGift", scene_, query);
+
+  ON_CALL(kernel_, FindPlayer(_, _)).WillByDefault(Invoke([](ObjectId& player, const WideChar*) {
+    player = ObjectId{};
+  }));
+  EXPECT_CALL(letter_, SendLetter(_, _, WideText(u"Alice"), _, _, WideText(u"10001,2,0,0,;"), 5, _))
+      .Times(1);
+  EXPECT_CALL(log_, WritePlayerLog(_, WideText(u"Alice"), 1051, _)).Times(1);
+  CVarList confirm;
+  confirm.AddWideStr(u"Alice");
+  confirm.AddInt(1);
+  confirm.AddString("");
+  confirm.AddString("10001");
+  confirm.AddInt(2);
+  Fire("BaseScene", "OnGetGift", scene_, confirm);
+  Fire("BaseScene", "OnGetGift", scene_, confirm);
 }
 
 }  // namespace

@@ -88,7 +88,9 @@ TEST(SoakTest, LedgerCatchesEachPlantedFault) {
   auto container = [](ContainerBaseStandIn::PlantedFaults faults) {
     return [faults](ReferenceHost& host) { host.StandIns().container.PlantFaults(faults); };
   };
-  auto kernel = [](HostKernel::PlantedFaults faults) {
+  auto kernel = [](const std::function<void(HostKernel::PlantedFaults&)>& set) {
+    HostKernel::PlantedFaults faults;
+    set(faults);
     return [faults](ReferenceHost& host) { host.Kernel().PlantFaults(faults); };
   };
   const std::vector<Case> cases = {
@@ -96,9 +98,9 @@ TEST(SoakTest, LedgerCatchesEachPlantedFault) {
        "online-prize-once"},
       {"online prize dropped on a placement", "online", container({true, false, false}),
        "online-prize-in-bag"},
-      {"prize count not kept", "online", kernel({"GetGiftCount", false, false}),
+      {"prize count not kept", "online", kernel([](auto& f) { f.droppedProperty = "GetGiftCount"; }),
        "online-prize-count"},
-      {"online time double-counted", "online", kernel({"", true, false}),
+      {"online time double-counted", "online", kernel([](auto& f) { f.doubledInt64Store = true; }),
        "online-prize-threshold"},
       {"due prize refused", "online",
        [](ReferenceHost& host) { host.StandIns().gather.PlantAlwaysGathering(true); },
@@ -108,7 +110,7 @@ TEST(SoakTest, LedgerCatchesEachPlantedFault) {
       {"lottery prize dropped on a placement", "lottery", container({true, false, false}),
        "lottery-prize-kept"},
       {"ticket not taken", "lottery", container({false, false, true}), "lottery-ticket-taken"},
-      {"free draw date not kept", "lottery", kernel({"DailyLotteryDate", false, false}),
+      {"free draw date not kept", "lottery", kernel([](auto& f) { f.droppedProperty = "DailyLotteryDate"; }),
        "lottery-free-draw"},
       {"refresh paid twice", "lottery",
        [](ReferenceHost& host) { host.StandIns().capital.PlantDeductsTwice(true); },
@@ -119,8 +121,27 @@ TEST(SoakTest, LedgerCatchesEachPlantedFault) {
       {"gift mail sent twice", "freshman",
        [](ReferenceHost& host) { host.StandIns().letter.PlantSendsTwice(true); },
        "freshman-mail-after-success"},
-      {"gift claimed beyond the card", "freshman", kernel({"", false, true}),
+      {"gift claimed beyond the card", "freshman", kernel([](auto& f) { f.inflatedGiftClaims = true; }),
        "freshman-claim-limit"},
+      // What is owed and not given.
+      {"prize letter lost", "letters",
+       [](ReferenceHost& host) { host.StandIns().letter.PlantLosesLetters(true); }, "letter-owed"},
+      {"gift mail lost", "freshman",
+       [](ReferenceHost& host) { host.StandIns().letter.PlantLosesLetters(true); },
+       "freshman-mail-owed"},
+      {"free draw refused: the date a year ahead", "lottery",
+       kernel([](auto& f) {
+         f.shiftedProperty = "DailyLotteryDate";
+         f.shift = 10000;
+       }),
+       "lottery-free-draw-given"},
+      {"drawn prize not on the list", "lottery",
+       kernel([](auto& f) { f.shiftedRecord = "DailyLottoryRec"; }), "lottery-prize-listed"},
+      {"refresh refused with the money there", "lottery",
+       [](ReferenceHost& host) { host.StandIns().capital.PlantAnswersNoMoney(true); },
+       "lottery-refresh-refused"},
+      {"gift claimed short of the card", "freshman",
+       kernel([](auto& f) { f.deflatedGiftClaims = true; }), "freshman-claim-count"},
       {"an item placed on a draw", "lottery",
        [](ReferenceHost& host) { host.Kernel().AddCustomCallback(150320, PlaceItemOnDraw, 3); },
        "effect-without-request"},
@@ -141,8 +162,9 @@ TEST(SoakTest, LedgerCatchesEachPlantedFault) {
 }
 
 // A library that gives its prize on every claim breaks the ledger's
-// invariants; the scenario the soak writes replays, through the scenario
-// runner alone, to a failed check of the same effect.
+// invariants; the scenario the soak writes, shrunk to fewer of the
+// commands run, replays through the scenario runner alone to a failed check
+// of the same effect, as the full one does.
 TEST(SoakTest, ReplayedFailureReachesTheSameViolation) {
   const ScratchDir failures("soak_replay");
   SoakOptions options = SmallSoak(5, 5, 10, 1.0);
@@ -154,19 +176,25 @@ TEST(SoakTest, ReplayedFailureReachesTheSameViolation) {
   ASSERT_EQ(summary.exitCode, 1) << progress.str();
   ASSERT_FALSE(summary.scenarioPath.empty()) << summary.violationText;
 
+  EXPECT_LT(summary.scenarioCommands, summary.fullCommands)
+      << summary.scenarioCommands << " of " << summary.fullCommands << " commands";
+
   ScenarioOptions replay;
   replay.libraryPath = SOAK_EAGER_PRIZE_LIBRARY;
   replay.resourceDir = kBundledResources;
-  const ScenarioResult result = RunScenarioFile(summary.scenarioPath, replay);
-  EXPECT_EQ(result.exitCode, 1) << result.errors;
-  // The check appended to the commands fails there, on the same effect.
-  ASSERT_FALSE(summary.replayCheck.empty());
-  const std::string failed = "expectation failed: " + summary.replayCheck.back();
-  EXPECT_NE(result.errors.find(failed), std::string::npos) << failed << "\n" << result.errors;
-  EXPECT_EQ(result.errors.find("expectation failed", result.errors.find(failed) + 1),
-            std::string::npos)
-      << "only the appended check fails\n"
-      << result.errors;
+  for (const std::string& path : {summary.scenarioPath, summary.fullScenarioPath}) {
+    SCOPED_TRACE(path);
+    const ScenarioResult result = RunScenarioFile(path, replay);
+    EXPECT_EQ(result.exitCode, 1) << result.errors;
+    // The check appended to the commands fails there, on the same effect.
+    ASSERT_FALSE(summary.replayCheck.empty());
+    const std::string failed = "expectation failed: " + summary.replayCheck.back();
+    EXPECT_NE(result.errors.find(failed), std::string::npos) << failed << "\n" << result.errors;
+    EXPECT_EQ(result.errors.find("expectation failed", result.errors.find(failed) + 1),
+              std::string::npos)
+        << "only the appended check fails\n"
+        << result.errors;
+  }
 }
 
 }  // namespace

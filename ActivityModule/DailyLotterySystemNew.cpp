@@ -11,7 +11,7 @@
 #include "Interface/ISiblingModules.h"
 #include "Interface/IVarList.h"
 #include "Utility/DateTime.h"
-#include "Utility/KernelWrapper.h"
+#include "Utility/ClassDeclaration.h"
 #include "Utility/Report.h"
 #include "Utility/Text.h"
 #include "Utility/VarList.h"

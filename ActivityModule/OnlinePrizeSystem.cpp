@@ -14,7 +14,7 @@
 #include "ActivityModule/SiblingLookup.h"
 #include "Interface/ISiblingModules.h"
 #include "Utility/DateTime.h"
-#include "Utility/KernelWrapper.h"
+#include "Utility/ClassDeclaration.h"
 #include "Utility/Report.h"
 #include "Utility/Text.h"
 #include "Utility/VarList.h"

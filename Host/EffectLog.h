@@ -56,7 +56,3 @@ std::string FormatList(const ObjectStore& store, const IVarList& list);
 // Floats the way the output prints them: %g.
 std::string FormatFloat(float value);
 
-// A scenario's UTF-8 text in the system code page; false when it is no UTF-8.
-bool Utf8ToCodePage(const std::string& utf8, std::string& codePageText);
-// A scenario's UTF-8 text as UTF-16; false when it is no UTF-8.
-bool Utf8ToWide(const std::string& utf8, WideString& wide);

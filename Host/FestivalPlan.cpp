@@ -13,6 +13,7 @@
 #include "Host/EffectLog.h"
 #include "Host/FileKinds.h"
 #include "Host/VirtualClock.h"
+#include "Utility/CodePage.h"
 #include "Utility/IniFile.h"
 #include "Utility/Text.h"
 

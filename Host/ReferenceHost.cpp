@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "Utility/CodePage.h"
 #include "Utility/DateTime.h"
 #include "Utility/VarList.h"
 

@@ -17,6 +17,7 @@
 #include "Host/ReferenceHost.h"
 #include "Host/ScenarioScript.h"
 #include "Interface/IModule.h"
+#include "Utility/CodePage.h"
 #include "Utility/VarList.h"
 
 namespace {

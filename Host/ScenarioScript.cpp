@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Host/EffectLog.h"
+#include "Utility/CodePage.h"
 
 namespace {
 

@@ -22,11 +22,12 @@
 #include "Tools/LotterySimulation.h"
 #include "Tools/NameSuggestion.h"
 #include "Tools/NumberReading.h"
+#include "Tools/ExplainCommand.h"
 #include "Tools/ParamExplain.h"
 #include "Tools/PlanTool.h"
 #include "Interface/IVarList.h"
 #include "Utility/IniFile.h"
-#include "Utility/KernelWrapper.h"
+#include "Utility/ClassDeclaration.h"
 #include "Utility/ResourceFile.h"
 #include "Utility/Text.h"
 
@@ -84,23 +85,10 @@ const std::vector<ClassFileCheck>& ClassFileChecks() {
   return checks;
 }
 
+// A type code as a class file names it; "no type" for a code none has.
 std::string TypeName(int type) {
-  switch (type) {
-    case VarTypeBool:
-      return "bool";
-    case VarTypeInt:
-      return "int";
-    case VarTypeFloat:
-      return "float";
-    case VarTypeString:
-      return "string";
-    case VarTypeWideStr:
-      return "wstring";
-    case VarTypeObject:
-      return "object";
-    default:
-      return "no type";
-  }
+  const char* name = ClassTypeName(type);
+  return name != nullptr ? name : "no type";
 }
 
 // The findings of one file.
@@ -1027,18 +1015,61 @@ void LintClassFile(const std::string& resourceDir, const ClassFileCheck& check,
   }
 }
 
-// The files LintResources checks: "Gift.ini", the two lottery files and the
-// class files.
-std::size_t LintedFileCount() { return 3 + ClassFileChecks().size(); }
+// What one linter may check against besides its own file: the lottery
+// table is checked against the prize list's size (from the class files) and
+// the draw settings (from the draw file).
+struct LintContext {
+  std::string resourceDir;
+  IKernel* kernel = nullptr;
+  int prizeListCapacity = -1;  // -1: no prize list declared
+  DrawSettings draws;
+};
+
+// One resource file LintResources checks, and its linter; each counts as one
+// file checked. A new file is one more entry.
+struct ResourceLinter {
+  const char* path;
+  std::function<void(const LintContext& context, std::vector<LintFinding>& out)> lint;
+};
+
+// The files in the order their findings are listed: "Gift.ini", the two
+// lottery files, then the class files.
+std::vector<ResourceLinter> ResourceLinters() {
+  std::vector<ResourceLinter> linters = {
+      {kGiftFile,
+       [](const LintContext& context, std::vector<LintFinding>& out) {
+         LintGiftFile(context.kernel, out);
+       }},
+      {kLotteryTableFile,
+       [](const LintContext& context, std::vector<LintFinding>& out) {
+         LintLevelTable(context.kernel, context.draws, context.prizeListCapacity, out);
+       }},
+      {kLotteryRakFile,
+       [](const LintContext& context, std::vector<LintFinding>& out) {
+         LintDrawSettings(context.kernel, out);
+       }},
+  };
+  for (const ClassFileCheck& check : ClassFileChecks()) {
+    linters.push_back({check.path, [&check](const LintContext& context,
+                                            std::vector<LintFinding>& out) {
+                         int capacity = -1;
+                         LintClassFile(context.resourceDir, check, out, capacity);
+                       }});
+  }
+  return linters;
+}
+
+std::size_t LintedFileCount() { return ResourceLinters().size(); }
 
 constexpr const char* kLintUsage =
     "usage: activity-host lint [--resources DIR]\n"
     "       activity-host lint --param TYPE STRING\n"
     "       activity-host lint --letter TYPE STRING\n"
     "       activity-host lint --dates TYPE STRING\n"
-    "Checks the resource files, or explains how the module of activity TYPE reads\n"
-    "one text. Exit 0: no findings (\"reads as written\"); 1: errors or warnings;\n"
-    "2: a command line it cannot run.\n";
+    "Checks the resource files. --param, --letter and --dates are the same as\n"
+    "activity-host explain: how the module of activity TYPE reads one text.\n"
+    "Exit 0: no findings (\"reads as written\"); 1: errors or warnings; 2: a\n"
+    "command line it cannot run.\n";
 
 int Usage(std::ostream& err, const std::string& problem) {
   if (!problem.empty()) err << "activity-host lint: " << problem << "\n";
@@ -1049,48 +1080,37 @@ int Usage(std::ostream& err, const std::string& problem) {
 }  // namespace
 
 std::vector<LintFinding> LintResources(const std::string& resourceDir) {
-  std::vector<LintFinding> findings;
   EffectLog log;
   HostKernel kernel(log);
   kernel.SetResourcePath(resourceDir);
 
-  // The class files first: the lottery table is checked against the size of
-  // the prize list. -1: no size known.
-  std::vector<LintFinding> classFindings;
-  int prizeListCapacity = -1;
+  // What the lottery table is checked against, read first; the files that
+  // hold it report their own findings in their turn.
+  LintContext context;
+  context.resourceDir = resourceDir;
+  context.kernel = &kernel;
+  std::vector<LintFinding> readFirst;
   for (const ClassFileCheck& check : ClassFileChecks()) {
-    LintClassFile(resourceDir, check, classFindings, prizeListCapacity);
+    LintClassFile(resourceDir, check, readFirst, context.prizeListCapacity);
   }
-  LintGiftFile(&kernel, findings);
-  std::vector<LintFinding> drawFindings;
-  const DrawSettings draws = LintDrawSettings(&kernel, drawFindings);
-  LintLevelTable(&kernel, draws, prizeListCapacity, findings);
-  findings.insert(findings.end(), drawFindings.begin(), drawFindings.end());
-  findings.insert(findings.end(), classFindings.begin(), classFindings.end());
+  context.draws = LintDrawSettings(&kernel, readFirst);
 
-  // By line within each file, files in the order above.
-  std::vector<std::string> fileOrder;
-  for (const LintFinding& finding : findings) {
-    if (std::find(fileOrder.begin(), fileOrder.end(), finding.file) == fileOrder.end()) {
-      fileOrder.push_back(finding.file);
-    }
+  std::vector<LintFinding> findings;
+  for (const ResourceLinter& linter : ResourceLinters()) {
+    std::vector<LintFinding> fileFindings;
+    linter.lint(context, fileFindings);
+    // By line within the file, in the order found on each line.
+    std::stable_sort(fileFindings.begin(), fileFindings.end(),
+                     [](const LintFinding& a, const LintFinding& b) { return a.line < b.line; });
+    findings.insert(findings.end(), fileFindings.begin(), fileFindings.end());
   }
-  std::stable_sort(findings.begin(), findings.end(),
-                   [&](const LintFinding& a, const LintFinding& b) {
-                     const auto fileA = std::find(fileOrder.begin(), fileOrder.end(), a.file);
-                     const auto fileB = std::find(fileOrder.begin(), fileOrder.end(), b.file);
-                     if (fileA != fileB) return fileA < fileB;
-                     return a.line < b.line;
-                   });
   return findings;
 }
 
 std::vector<std::string> LintedFiles() {
-  std::vector<std::string> files = {ResourceDisplayPath("", kGiftFile),
-                                    ResourceDisplayPath("", kLotteryTableFile),
-                                    ResourceDisplayPath("", kLotteryRakFile)};
-  for (const ClassFileCheck& check : ClassFileChecks()) {
-    files.push_back(ResourceDisplayPath("", check.path));
+  std::vector<std::string> files;
+  for (const ResourceLinter& linter : ResourceLinters()) {
+    files.push_back(ResourceDisplayPath("", linter.path));
   }
   return files;
 }
@@ -1104,40 +1124,33 @@ std::string FormatFinding(const std::string& resourceDir, const LintFinding& fin
 
 int RunLintCommand(const std::vector<std::string>& args, const std::string& defaultResourceDir,
                    std::ostream& out, std::ostream& err) {
+  // --param, --letter and --dates are explain's, kept here as aliases: the
+  // command line goes there without the resource directory, which an
+  // explanation does not read.
+  if (std::any_of(args.begin(), args.end(), IsExplainOption)) {
+    std::vector<std::string> explainArgs;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (args[i] != "--resources") {
+        explainArgs.push_back(args[i]);
+      } else if (++i >= args.size()) {
+        return Usage(err, "--resources needs a directory");
+      }
+    }
+    return RunExplainCommand(explainArgs, out, err);
+  }
+
   std::string resourceDir = defaultResourceDir;
-  bool explain = false;
-  ExplainedText kind = ExplainedText::kParam;
-  std::string module;
-  std::string text;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--resources") {
       if (i + 1 >= args.size()) return Usage(err, "--resources needs a directory");
       resourceDir = args[++i];
-    } else if (arg == "--param" || arg == "--letter" || arg == "--dates") {
-      if (explain) return Usage(err, "one of --param, --letter and --dates at a time");
-      if (i + 2 >= args.size()) return Usage(err, arg + " needs a type and a text");
-      explain = true;
-      kind = arg == "--param"    ? ExplainedText::kParam
-             : arg == "--letter" ? ExplainedText::kLetter
-                                 : ExplainedText::kDates;
-      module = args[i + 1];
-      text = args[i + 2];
-      i += 2;
     } else if (arg == "--help" || arg == "-h") {
       out << kLintUsage;
       return 0;
     } else {
       return Usage(err, "unknown argument " + arg);
     }
-  }
-
-  if (explain) {
-    TextVerdict verdict;
-    std::string error;
-    if (!JudgeText(kind, module, text, verdict, error)) return Usage(err, error);
-    for (const std::string& line : FormatVerdict(verdict)) out << line << "\n";
-    return verdict.ReadsAsWritten() ? 0 : 1;
   }
 
   if (resourceDir.empty())

@@ -39,9 +39,10 @@ std::string FormatFinding(const std::string& resourceDir, const LintFinding& fin
 // activity-host lint --param TYPE STRING | --letter TYPE STRING | --dates TYPE STRING
 // activity-host lint --help
 // args are the words after "lint". Prints the findings and then one summary
-// line (files checked, errors, warnings), or the explanation with its
-// "warning:" lines and verdict line, to out, and problems with the command
-// line to err. Answers the exit code: 0 without findings (the text "reads as
-// written"), 1 with errors or warnings, 2 for a command line it cannot run.
+// line (files checked, errors, warnings) to out, and problems with the
+// command line to err. A command line with --param, --letter or --dates is
+// RunExplainCommand's (Tools/ExplainCommand.h), --resources dropped.
+// Answers the exit code: 0 without findings, 1 with errors or warnings, 2
+// for a command line it cannot run.
 int RunLintCommand(const std::vector<std::string>& args, const std::string& defaultResourceDir,
                    std::ostream& out, std::ostream& err);

@@ -20,7 +20,7 @@
 #include "Tools/NumberReading.h"
 #include "Interface/IVarList.h"
 #include "Utility/IniFile.h"
-#include "Utility/KernelWrapper.h"
+#include "Utility/ClassDeclaration.h"
 #include "Utility/ResourceFile.h"
 #include "Utility/Random.h"
 #include "Utility/Text.h"

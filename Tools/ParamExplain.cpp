@@ -17,7 +17,6 @@
 #include "ActivityModule/ParamFormat.h"
 #include "ActivityModule/PrizeLetterActivity.h"
 #include "ActivityModule/RateParameter.h"
-#include "Host/EffectLog.h"
 #include "Tools/NameSuggestion.h"
 #include "Tools/NumberReading.h"
 #include "Utility/CodePage.h"
@@ -686,10 +685,43 @@ void ExplainDates(const ModuleRef& module, const std::string& text, TextVerdict&
               "only the start and end day of the first entry are read");
 }
 
-bool ReadsParam(const ModuleRef& module) {
-  return module.name == kOnlinePrizeSystemName || module.name == kMultiPrizeSystemName ||
-         module.name == kBFActivitySystemName || module.name == kDoubleExpSystemName ||
-         module.name == kAttriAchievePrizeSystemName || module.name == kDatePrizeSystemName;
+// Which module reads which text, and the explanation that runs its reader.
+// A module absent for a kind reads no such text: it ignores all of it.
+struct TextReader {
+  const char* module;
+  ExplainedText kind;
+  void (*explain)(const ModuleRef& module, const std::string& text, TextVerdict& verdict);
+};
+constexpr TextReader kTextReaders[] = {
+    {kOnlinePrizeSystemName, ExplainedText::kParam, ExplainOnlinePrizes},
+    {kMultiPrizeSystemName, ExplainedText::kParam, ExplainRate},
+    {kBFActivitySystemName, ExplainedText::kParam, ExplainRate},
+    {kDoubleExpSystemName, ExplainedText::kParam, ExplainRate},
+    {kAttriAchievePrizeSystemName, ExplainedText::kParam, ExplainAchievement},
+    {kDatePrizeSystemName, ExplainedText::kParam, ExplainAchievement},
+    {kAttriAchievePrizeSystemName, ExplainedText::kLetter, ExplainLetter},
+    {kDatePrizeSystemName, ExplainedText::kLetter, ExplainLetter},
+    {kDatePrizeSystemName, ExplainedText::kDates, ExplainDates},
+};
+
+// The reader of kind for module; null when the module reads no such text.
+const TextReader* FindTextReader(const ModuleRef& module, ExplainedText kind) {
+  for (const TextReader& reader : kTextReaders) {
+    if (reader.kind == kind && module.name == reader.module) return &reader;
+  }
+  return nullptr;
+}
+
+const char* TextName(ExplainedText kind) {
+  switch (kind) {
+    case ExplainedText::kParam:
+      return "parameter string";
+    case ExplainedText::kLetter:
+      return "letter text";
+    case ExplainedText::kDates:
+      return "dates text";
+  }
+  return "text";
 }
 
 std::string NotRead(const ModuleRef& module, const char* what) {
@@ -734,42 +766,16 @@ bool JudgeText(ExplainedText kind, const std::string& moduleText, const std::str
     return false;
   }
   verdict.module = Title(module);
-  const bool letterModule =
-      module.name == kAttriAchievePrizeSystemName || module.name == kDatePrizeSystemName;
+  if (const TextReader* reader = FindTextReader(module, kind); reader != nullptr) {
+    reader->explain(module, text, verdict);
+    return true;
+  }
   // A module that reads no such text ignores all of it.
-  const auto notRead = [&](const char* what) {
-    verdict.reading.push_back(NotRead(module, what));
-    if (!text.empty()) {
-      verdict.warnings.push_back(Title(module) + " reads no " + what + ": the whole text " +
-                                 Quoted(text) + " is ignored");
-    }
-  };
-  switch (kind) {
-    case ExplainedText::kParam:
-      if (!ReadsParam(module)) {
-        notRead("parameter string");
-      } else if (module.name == kOnlinePrizeSystemName) {
-        ExplainOnlinePrizes(module, text, verdict);
-      } else if (letterModule) {
-        ExplainAchievement(module, text, verdict);
-      } else {
-        ExplainRate(module, text, verdict);
-      }
-      break;
-    case ExplainedText::kLetter:
-      if (letterModule) {
-        ExplainLetter(module, text, verdict);
-      } else {
-        notRead("letter text");
-      }
-      break;
-    case ExplainedText::kDates:
-      if (module.name == kDatePrizeSystemName) {
-        ExplainDates(module, text, verdict);
-      } else {
-        notRead("dates text");
-      }
-      break;
+  const char* what = TextName(kind);
+  verdict.reading.push_back(NotRead(module, what));
+  if (!text.empty()) {
+    verdict.warnings.push_back(Title(module) + " reads no " + what + ": the whole text " +
+                               Quoted(text) + " is ignored");
   }
   return true;
 }

@@ -3,9 +3,9 @@
 // configuration for designers and simulates the lottery's draw.
 //
 //   activity-host run [--library PATH] [--resources DIR] FILE...
-//   activity-host run|lint|simulate-lottery|soak --help
+//   activity-host run|lint|explain|simulate-lottery|soak --help
 //   activity-host lint [--resources DIR]
-//   activity-host lint --param|--letter|--dates TYPE STRING
+//   activity-host explain --param|--letter|--dates TYPE STRING
 //   activity-host simulate-lottery [--resources DIR] --level N [--ticket] [--item ID]
 //                                  [--draws K] [--seed S] [--svg FILE] [--one-list]
 //   activity-host soak [--seed S | --seeds A..B] [--players N] [--days D] [--faults LIST]
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/ExplainCommand.h"
 #include "Tools/HostPaths.h"
 #include "Host/FileKinds.h"
 #include "Tools/Lint.h"
@@ -41,7 +42,7 @@ constexpr int kUsageError = 2;
 constexpr const char* kUsage =
     "usage: activity-host run [--library PATH] [--resources DIR] FILE...\n"
     "       activity-host lint [--resources DIR]\n"
-    "       activity-host lint --param|--letter|--dates TYPE STRING\n"
+    "       activity-host explain --param|--letter|--dates TYPE STRING\n"
     "       activity-host simulate-lottery [--resources DIR] --level N [--ticket]\n"
     "                                      [--item ID] [--draws K] [--seed S]\n"
     "                                      [--svg FILE] [--one-list]\n"
@@ -110,6 +111,10 @@ int main(int argc, char** argv) {
     return args[0] == "lint"
                ? RunLintCommand(toolArgs, DefaultResourceDir(), std::cout, std::cerr)
                : RunSimulateLotteryCommand(toolArgs, DefaultResourceDir(), std::cout, std::cerr);
+  }
+  if (args[0] == "explain") {
+    const std::vector<std::string> toolArgs(args.begin() + 1, args.end());
+    return RunExplainCommand(toolArgs, std::cout, std::cerr);
   }
   if (args[0] == "plan") {
     const std::vector<std::string> toolArgs(args.begin() + 1, args.end());

@@ -488,3 +488,16 @@ std::string WideToMultiByteString(const WideChar* text, unsigned codePage) {
 std::string WideToMultiByteString(const WideString& text, unsigned codePage) {
   return WideToMultiByteString(text.c_str(), codePage, nullptr);
 }
+
+bool Utf8ToWide(const std::string& utf8, WideString& wide) {
+  bool invalid = false;
+  wide = MultiByteToWideString(utf8.c_str(), kUtf8CodePage, &invalid);
+  return !invalid;
+}
+
+bool Utf8ToCodePage(const std::string& utf8, std::string& codePageText) {
+  WideString wide;
+  if (!Utf8ToWide(utf8, wide)) return false;
+  codePageText = WideToMultiByteString(wide, kSystemCodePage);
+  return !codePageText.empty() || wide.empty();
+}

@@ -36,3 +36,10 @@ std::string WideToMultiByteString(const WideString& text, unsigned codePage);
 // showing the bytes it was given. replacedInvalid may be null.
 WideString MultiByteToWideString(const char* text, unsigned codePage, bool* replacedInvalid);
 std::string WideToMultiByteString(const WideChar* text, unsigned codePage, bool* replacedInvalid);
+
+// A UTF-8 text (a scenario's, a designer's) as UTF-16; false when it is no
+// UTF-8 (wide then holds it with U+FFFD for each bad sequence).
+bool Utf8ToWide(const std::string& utf8, WideString& wide);
+// A UTF-8 text in the system code page; false when it is no UTF-8 or the
+// code page is unknown.
+bool Utf8ToCodePage(const std::string& utf8, std::string& codePageText);

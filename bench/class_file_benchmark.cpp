@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "Utility/KernelWrapper.h"
+#include "Utility/ClassDeclaration.h"
 #include "bench/AllocationCounter.h"
 #include "bench/BenchData.h"
 #include "bench/RecordingKernel.h"

@@ -13,7 +13,7 @@
 
 #include "Host/EffectLog.h"
 #include "Host/HostKernel.h"
-#include "Utility/KernelWrapper.h"
+#include "Utility/ClassDeclaration.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {

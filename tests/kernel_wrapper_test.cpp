@@ -2,7 +2,7 @@
 // boolean texts, storage modes, skipped records, column numbering, the GBK
 // texts of the refusal reports, the encodings files declare, and the
 // reports of files refused whole or read byte for byte.
-#include "Utility/KernelWrapper.h"
+#include "Utility/ClassDeclaration.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "Interface/IVarList.h"
 #include "Utility/CodePage.h"
 #include "tests/support/MockKernel.h"
 #include "tests/support/ScratchDir.h"
@@ -97,6 +98,55 @@ TEST(KernelWrapperTypesTest, TypeNamesMapToTypeCodesWithoutCase) {
     EXPECT_EQ(ClassTypeCode(c.name), c.code);
   }
   EXPECT_EQ(ClassTypeCode(nullptr), 0);
+}
+
+// Lint writes a type code back as a name: each code a name has comes back
+// as a name of that code, and codes no name has come back as none.
+TEST(KernelWrapperTypesTest, TypeCodesNameBackToTheirFirstName) {
+  struct Case {
+    int code;
+    const char* name;  // null: no name
+  };
+  const Case cases[] = {
+      {VarTypeBool, "bool"},       {VarTypeInt, "int"},        {VarTypeFloat, "float"},
+      {VarTypeString, "string"},   {VarTypeWideStr, "wstring"}, {VarTypeObject, "object"},
+      {VarTypeNone, nullptr},      {VarTypeUserData, nullptr}, {VarTypeInt64, nullptr},
+      {-1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const char* name = ClassTypeName(c.code);
+    if (c.name == nullptr) {
+      EXPECT_EQ(name, nullptr);
+    } else {
+      ASSERT_NE(name, nullptr);
+      EXPECT_STREQ(name, c.name);
+      EXPECT_EQ(ClassTypeCode(name), c.code);
+    }
+  }
+}
+
+// Col and Xml count only with Save, and Col wins.
+TEST(KernelWrapperTypesTest, StorageModeFollowsSaveColAndXml) {
+  struct Case {
+    bool save, col, xml;
+    int mode;
+  };
+  const Case cases[] = {
+      {false, false, false, ClassFileForm::kNotStored},
+      {false, true, true, ClassFileForm::kNotStored},
+      {true, false, false, ClassFileForm::kNotStored},
+      {true, true, false, ClassFileForm::kStoredAsColumn},
+      {true, true, true, ClassFileForm::kStoredAsColumn},
+      {true, false, true, ClassFileForm::kStoredInXml},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "save " << c.save << " col " << c.col << " xml " << c.xml);
+    EXPECT_EQ(ClassStorageMode(c.save, c.col, c.xml), c.mode);
+  }
+  // The numbers the kernel's AddStored* operations take.
+  EXPECT_EQ(ClassFileForm::kStoredAsColumn, 2);
+  EXPECT_EQ(ClassFileForm::kStoredInXml, 3);
 }
 
 TEST(KernelWrapperTypesTest, AddClassPropertyPicksTheKernelOperationByItsFlags) {

@@ -1,47 +1,18 @@
-// Declaring the properties and records of a host class from an XML class
-// file, while the host creates the class ("OnCreateClass").
+// The class-file reader: an XML class file's contents read the way the
+// loader and lint read them, its form (elements, limits), and the type
+// names and storage modes its attributes stand for.
 //
-//   int classIndex = args.GetInt(0);
-//   OnCreateClassFromXml(kernel, classIndex, "Struct/Activity/OnlinePrizeSystem.xml");
+//   ClassFile file = ReadClassFile(contents);
+//   if (file.Loaded()) Walk(file.Document().FirstChild(ClassFileForm::kRootElement));
 #pragma once
 
 #include <memory>
 #include <string>
 
-class IKernel;
+#include "Utility/ClassFileShape.h"
+
 class TiXmlDocument;
 class TiXmlElement;
-
-// Reads GetResourcePath() + xmlPath (see ReadClassFile) and declares every
-// "Property" and "Record" it lists; each declaration the kernel refuses is
-// reported. 1 when the file was read and parsed, 0 otherwise: 0 and a
-// report for a file that cannot be read (missing, a directory); 0 and a
-// report saying why for a file refused unparsed (nested deeper than 256 elements or with an element
-// of more than 1,024 attributes, which could exhaust the parser's stack or
-// time) or that does not parse. A file declared UTF-8 that is read byte for
-// byte instead is reported too, and loads.
-int OnCreateClassFromXml(IKernel* kernel, int classIndex, const char* xmlPath);
-
-// Declares one property through the kernel operation its flags select and
-// answers the kernel's result (false for a null kernel). Col and Xml count
-// only with save; a null name or description is passed as "".
-bool AddClassProperty(IKernel* kernel, int classIndex, const char* name, int type, bool save,
-                      bool col, bool xml, bool isPublic, bool isPrivate, const char* description);
-
-// The type code of a type name ("int", "float", "string", ...), 0 when unknown.
-int ClassTypeCode(const char* typeName);
-
-// What the XML parser would build from text, measured without building it:
-// the deepest element nesting it reaches (the root element is level 1) and
-// the most attributes it reads on one element. Scanning stops once depth
-// passes depthLimit. utf8: as TinyXML reads valid UTF-8 (which also skips
-// U+FEFF, U+FFFE and U+FFFF where it skips white space), else byte for byte.
-// For the loader's limits, tests and tools.
-struct XmlShape {
-  int depth = 0;
-  int mostAttributes = 0;
-};
-XmlShape MeasureXmlShape(const char* text, int depthLimit, bool utf8 = false);
 
 // A class file's contents as the parser reads them: line ends made "\n" (as
 // TinyXML's own file loading does) and a UTF-8 byte-order mark dropped.
@@ -104,9 +75,13 @@ class ClassFile {
 // Reads a class file's contents (as a file holds them) as described above.
 ClassFile ReadClassFile(const std::string& contents);
 
-// Declares what a loaded class file lists, as OnCreateClassFromXml does;
-// xmlPath names the file in the refusal reports.
-void DeclareClassFile(IKernel* kernel, int classIndex, const char* xmlPath, const ClassFile& file);
+// The type code (VarType) of a type name ("int", "float", "string", ...,
+// in any case), VarTypeNone when unknown or null.
+int ClassTypeCode(const char* typeName);
+
+// The first type name of a type code ("int" for VarTypeInt); null for a
+// code no type name has.
+const char* ClassTypeName(int typeCode);
 
 // The class file's form: the elements OnCreateClassFromXml reads, and the
 // limits beyond which it refuses a document unparsed. Class files nest three
@@ -125,4 +100,13 @@ inline constexpr const char* kRecordElement = "Record";
 inline constexpr const char* kColumnElement = "Column";
 inline constexpr int kMaxElementDepth = 256;
 inline constexpr int kMaxAttributes = 1024;
+// How a saved member is stored: the storageMode of IKernel's AddStored*
+// operations.
+inline constexpr int kNotStored = 0;
+inline constexpr int kStoredAsColumn = 2;  // an own column
+inline constexpr int kStoredInXml = 3;     // inside the object's XML data
 }  // namespace ClassFileForm
+
+// The storage mode a class file's flags select: Col and Xml count only with
+// Save, and Col wins; kNotStored when neither applies.
+int ClassStorageMode(bool save, bool col, bool xml);

@@ -1165,7 +1165,9 @@ int RunLintCommand(const std::vector<std::string>& args, const std::string& defa
     ++(finding.severity == LintSeverity::kError ? errors : warnings);
   }
   // One summary line, so that a clean run says so too.
-  out << Plural(static_cast<long long>(LintedFileCount() + planCount), "file", "files")
+  const long long checkedCount =
+      static_cast<long long>(LintedFileCount()) + static_cast<long long>(planCount);
+  out << Plural(checkedCount, "file", "files")
       << " checked: "
       << (errors == 0 ? std::string("no errors") : Plural(errors, "error", "errors")) << ", "
       << (warnings == 0 ? std::string("no warnings") : Plural(warnings, "warning", "warnings"))

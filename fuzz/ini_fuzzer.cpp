@@ -95,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(ini.LoadFromMemory(file.data(), file.size()), "LoadFromMemory");
   FUZZ_CHECK(ini.IsLoaded(), "loaded");
 
-  const std::vector<ModelSection> model = ReadModel(file);
+  // The reader skips a UTF-8 byte-order mark at the start of the file.
+  const bool startsWithMark = file.size() >= 3 && file.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  const std::vector<ModelSection> model = ReadModel(startsWithMark ? file.substr(3) : file);
   FUZZ_CHECK(ini.GetSectionCount() == model.size(), "section count");
   for (std::size_t s = 0; s < model.size(); ++s) {
     const ModelSection& section = model[s];

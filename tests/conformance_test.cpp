@@ -231,12 +231,18 @@ TEST(ConformanceKitTest, EachBrokenServerFailsItsOwnCheck) {
        {},
        Wrap<HeartBeatOutlivesRemoval>(),
        false},
+#if !defined(__SANITIZE_ADDRESS__)
+      // The library casts what the server registered under a module's name
+      // to that module's interface; another type there is the undefined
+      // behaviour this check catches before production, and the sanitizer
+      // build stops at that cast, so only the normal build runs this row.
       {"GatherSystem found as the log module",
        kCheckSiblings,
        "found under \"GatherSystem\" is not of that module's interface",
        {},
        Wrap<GatherSystemOfAnotherType>(),
        false},
+#endif
       {"server built with the old string ABI",
        kCheckStrings,
        "_GLIBCXX_USE_CXX11_ABI 0",

@@ -15,6 +15,7 @@ namespace {
 using nlohmann::json;
 
 constexpr std::int64_t kDaySeconds = 86400;
+constexpr std::int64_t kHourSeconds = 3600;
 // The longest calendar the view draws; a longer plan is cut there.
 constexpr int kMaxDays = 400;
 
@@ -72,7 +73,7 @@ json PlanCalendarJson(const std::string& path, std::int64_t now) {
     dayStarts.push_back(day);
     // Two hours past the next midnight, then back to it: a day of 23 or 25
     // hours (a clock change) still moves on by one date.
-    const std::int64_t next = DayStart(plan, day + kDaySeconds + 2 * 3600);
+    const std::int64_t next = DayStart(plan, day + kDaySeconds + 2 * kHourSeconds);
     if (next <= day) break;
     day = next;
   }

@@ -326,6 +326,21 @@ bool PrepareDraws(const LotterySimulationOptions& options, HostKernel& kernel,
 
 }  // namespace
 
+namespace {
+
+// Calls drawOne count times, reporting progress every kProgressEvery draws
+// and once at the end.
+template <typename DrawOne>
+void RunDraws(long long count, const SimulationProgress& progress, DrawOne drawOne) {
+  for (long long draw = 0; draw < count; ++draw) {
+    drawOne();
+    if (progress && (draw + 1) % kProgressEvery == 0) progress(draw + 1, count);
+  }
+  if (progress) progress(count, count);
+}
+
+}  // namespace
+
 bool SimulateLottery(const LotterySimulationOptions& options, LotterySimulation& result,
                      std::string& error, const SimulationProgress& progress) {
   result = LotterySimulation{};
@@ -351,12 +366,10 @@ bool SimulateLottery(const LotterySimulationOptions& options, LotterySimulation&
   SetRandomSeedForTesting(SeedState(options.seed));
   RebuildPrizeList(&kernel, player, config.lotteryTable);
   std::map<std::pair<int, int>, long long> observed;
-  for (long long draw = 0; draw < options.draws; ++draw) {
+  RunDraws(options.draws, progress, [&] {
     const int prize = DrawPrize(&kernel, player, result.weights);
     ++observed[{kernel.QueryDataInt(player, kDrawnGradeData), prize}];
-    if (progress && (draw + 1) % kProgressEvery == 0) progress(draw + 1, options.draws);
-  }
-  if (progress) progress(options.draws, options.draws);
+  });
 
   for (LotteryOutcome& outcome : result.outcomes) {
     const auto found = observed.find({outcome.grade, outcome.prizeId});
@@ -398,15 +411,13 @@ bool SimulateItemOdds(const LotterySimulationOptions& options, LotteryItemOdds& 
   // as a player meets them day by day.
   SetRandomSeedForTesting(SeedState(options.seed));
   std::map<std::pair<bool, int>, long long> observed;  // (gives nothing, prize id)
-  for (long long draw = 0; draw < options.draws; ++draw) {
+  RunDraws(options.draws, progress, [&] {
     RebuildPrizeList(&kernel, player, config.lotteryTable);
     const int prize = DrawPrize(&kernel, player, result.weights);
     const int grade = kernel.QueryDataInt(player, kDrawnGradeData);
     const bool nothing = result.gradeRows.count(grade) == 0;
     ++observed[{nothing, nothing ? 0 : prize}];
-    if (progress && (draw + 1) % kProgressEvery == 0) progress(draw + 1, options.draws);
-  }
-  if (progress) progress(options.draws, options.draws);
+  });
   for (ItemChance& item : result.items) {
     const auto found = observed.find({item.givesNothing, item.itemId});
     if (found == observed.end()) continue;
